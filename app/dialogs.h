@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// The message boxes the program shows, behind an interface so that tests can
+// answer them from a script. Every box is modal: the caller waits, timers go on.
+class Dialogs
+{
+public:
+    virtual ~Dialogs() = default;
+
+    // A plain box captioned with the application title "Zenitra", one OK button.
+    virtual void message(const QString& text) = 0;
+    // A question box with the question icon and the buttons Yes (default) and No.
+    virtual bool askYesNo(const QString& caption, const QString& text) = 0;
+    // A one-line input box; Cancel yields `initial`.
+    virtual QString input(const QString& title, const QString& prompt, const QString& initial) = 0;
+};
+
+// The real boxes, parented to the active window.
+class QtDialogs : public Dialogs
+{
+public:
+    void message(const QString& text) override;
+    bool askYesNo(const QString& caption, const QString& text) override;
+    QString input(const QString& title, const QString& prompt, const QString& initial) override;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/dialogs.h"
+
+#include <functional>
+#include <vector>
+
+// Every connection from a signal to a handler goes through one of these, so
+// that no exception of ours crosses into Qt's event loop.
+
+// Runs an operator-driven handler. A HandlerError ends it and is shown in the
+// "Zenitra" box; the program goes on.
+void runHandler(Dialogs& dialogs, const std::function<void()>& handler);
+
+// Wraps a handler for connect(): the slot ignores the signal's arguments.
+template <typename Handler> auto guarded(Dialogs& dialogs, Handler handler)
+{
+    return [&dialogs, handler = std::move(handler)]() { runHandler(dialogs, handler); };
+}
+
+// Reports the failures of timer handlers, which would otherwise repeat the same
+// box every few milliseconds. A failing text is shown once and again only after
+// a run of that handler has succeeded (the fault has cleared). While one of its
+// boxes is open, further failures are not shown.
+class OnceReporter
+{
+public:
+    explicit OnceReporter(Dialogs& dialogs) : dialogs_(dialogs) {}
+
+    // Runs one tick of the handler called `source`.
+    void run(const void* source, const std::function<void()>& handler);
+
+private:
+    struct Entry
+    {
+        const void* source;
+        bool failing;
+    };
+    Entry& entryFor(const void* source);
+
+    Dialogs& dialogs_;
+    std::vector<Entry> entries_;
+    bool showing_ = false;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+namespace zenitra {
+
+// Text to number, the way the operator's fields are read: the locale's decimal
+// separator only, no group separators, an optional sign and exponent. Anything
+// else (empty text, a lone "-", "1.2.3", letters, the other separator, a group
+// separator, infinities and NaN) throws invalidFloat(text).
+long double textToFloat(const QString& text, const QLocale& locale = QLocale());
+
+// A whole number: optional sign and decimal digits; throws invalidInteger(text).
+int textToInt(const QString& text);
+
+// "%3.3f": fixed point, three decimals, leading minus, the locale's decimal
+// separator, no grouping. A value that rounds to zero shows "0.000", never "-0.000".
+QString formatFixed3(long double value, const QLocale& locale = QLocale());
+
+// "hh:nn AM/PM" of hours / 24: the fraction of a day taken to the nearest
+// millisecond, whole days dropped, 12-hour clock, minutes cut down.
+QString formatClockTime(long double hours);
+
+} // namespace zenitra

@@ -1,0 +1,21 @@
+#include "support/scripted.h"
+
+bool ScriptedDialogs::askYesNo(const QString& caption, const QString& text)
+{
+    questions.append(caption + QLatin1Char('|') + text);
+    if (answers_.empty())
+        return true;
+    const bool answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+}
+
+QString ScriptedDialogs::input(const QString& title, const QString& prompt, const QString& initial)
+{
+    questions.append(title + QLatin1Char('|') + prompt);
+    if (inputs_.empty())
+        return initial;
+    QString text = inputs_.front();
+    inputs_.pop_front();
+    return text;
+}

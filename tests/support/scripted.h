@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/clock.h"
+#include "app/dialogs.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+
+// Dialogs answered from a script: every box shown is recorded; questions and
+// input boxes take the next queued answer (Yes / the initial text when none).
+class ScriptedDialogs : public Dialogs
+{
+public:
+    void message(const QString& text) override { messages.append(text); }
+    bool askYesNo(const QString& caption, const QString& text) override;
+    QString input(const QString& title, const QString& prompt, const QString& initial) override;
+
+    void queueAnswer(bool yes) { answers_.push_back(yes); }
+    void queueInput(const QString& text) { inputs_.push_back(text); }
+
+    QStringList messages;  // texts of the plain boxes, in order
+    QStringList questions; // "caption|text" of each question box
+
+private:
+    std::deque<bool> answers_;
+    std::deque<QString> inputs_;
+};
+
+// A clock that stands still until the test moves it.
+class ScriptedClock : public Clock
+{
+public:
+    explicit ScriptedClock(QDateTime start) : now_(std::move(start)) {}
+
+    QDateTime now() const override { return now_; }
+    void set(QDateTime when) { now_ = std::move(when); }
+    void advanceMs(qint64 ms) { now_ = now_.addMSecs(ms); }
+
+private:
+    QDateTime now_;
+};
