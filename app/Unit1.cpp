@@ -1,0 +1,495 @@
+#include "app/Unit1.h"
+
+#include "app/clock.h"
+#include "app/dialogs.h"
+#include "app/quietset.h"
+#include "app/rotatableimage.h"
+#include "app/services.h"
+#include "app/statuspanels.h"
+#include "app/windowshell.h"
+#include "app/windowtimer.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimeEdit>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+Tanaf* anaf = nullptr;
+
+namespace {
+
+const QColor kAqua(0x00, 0xFF, 0xFF);
+const QColor kMoneyGreen(0xC0, 0xDC, 0xC0);
+const QColor kEntryColour(0xC2, 0xE2, 0xF5);
+const QColor kResultColour(0xB3, 0xDB, 0xF2);
+const QColor kSilver(0xC0, 0xC0, 0xC0);
+
+constexpr std::chrono::milliseconds kSafetyTick{1};
+constexpr std::chrono::milliseconds kForwardTick{5};
+constexpr std::chrono::milliseconds kBackwardTick{2};
+constexpr std::chrono::milliseconds kResetTick{2};
+constexpr std::chrono::milliseconds kAutomaticTick{2};
+
+constexpr int kButtonTop = 106;
+constexpr int kButtonHeight = 30;
+constexpr int kResultWidth = 60;
+constexpr int kFieldHeight = 21;
+
+const QStringList& timeZoneItems()
+{
+    // The stored items, blanks and abbreviations included: the calculation
+    // takes the leading signed number of whichever is picked.
+    static const QStringList items{
+        QStringLiteral("-12"),          QStringLiteral("-11"),        QStringLiteral("-10"),
+        QStringLiteral("-09"),          QStringLiteral("-08  (PST)"), QStringLiteral("-07  (MST)"),
+        QStringLiteral("-06   (CST) "), QStringLiteral("-05  (EST)"), QStringLiteral("-04  "),
+        QStringLiteral("-03  "),        QStringLiteral("-02 "),       QStringLiteral("-01"),
+        QStringLiteral("00"),           QStringLiteral("+01"),        QStringLiteral("+02"),
+        QStringLiteral("+03"),          QStringLiteral("+04"),        QStringLiteral("+05"),
+        QStringLiteral("+06"),          QStringLiteral("+07"),        QStringLiteral("+08"),
+        QStringLiteral("+09"),          QStringLiteral("+10"),        QStringLiteral("+11"),
+    };
+    return items;
+}
+
+void fillBackground(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+void setBaseColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, colour);
+    widget->setPalette(palette);
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, int left, int top)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->adjustSize();
+    label->move(left, top);
+    return label;
+}
+
+QLineEdit* makeField(QWidget* parent, const char* name, const QRect& place, const QColor& colour)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QString::fromLatin1(name));
+    field->setGeometry(place);
+    setBaseColour(field, colour);
+    return field;
+}
+
+QLineEdit* makeResultField(QWidget* parent, const char* name, int left, int top)
+{
+    QLineEdit* field =
+        makeField(parent, name, QRect(left, top, kResultWidth, kFieldHeight), kResultColour);
+    field->setReadOnly(true);
+    return field;
+}
+
+QComboBox* makePickList(QWidget* parent, const char* name, const QRect& place)
+{
+    auto* list = new QComboBox(parent);
+    list->setObjectName(QString::fromLatin1(name));
+    list->setGeometry(place);
+    list->setEditable(false);
+    setBaseColour(list, kEntryColour);
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Button, kEntryColour);
+    list->setPalette(palette);
+    return list;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, int left,
+                        int width)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(left, kButtonTop, width, kButtonHeight);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QGroupBox* makeGroup(QWidget* parent, const char* name, const QString& caption, const QRect& place)
+{
+    auto* group = new QGroupBox(caption, parent);
+    group->setObjectName(QString::fromLatin1(name));
+    group->setGeometry(place);
+    fillBackground(group, kMoneyGreen);
+    return group;
+}
+
+// The character a key press types, or none for keys that type nothing
+// (arrows, Delete, Home, End, and the dialog keys the window handles itself).
+std::optional<QChar> typedCharacter(const QKeyEvent& event)
+{
+    switch (event.key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return std::nullopt;
+    default:
+        break;
+    }
+    // Ctrl with a letter types a control character (Ctrl+C is 3, Ctrl+V 22),
+    // whatever text the platform attaches to the event.
+    if ((event.modifiers() & Qt::ControlModifier) && event.key() >= Qt::Key_A &&
+        event.key() <= Qt::Key_Z)
+        return QChar(event.key() - Qt::Key_A + 1);
+    if (event.text().isEmpty())
+        return std::nullopt;
+    return event.text().at(0);
+}
+
+} // namespace
+
+QString creditText()
+{
+    return QStringLiteral("Güneş Takip Sistemi");
+}
+
+QString secondCreditText()
+{
+    return QStringLiteral("Tek eksenli güneş paneli takip programı");
+}
+
+Tanaf::Tanaf(Services& services)
+    : services_(services), sunMessages_(services.dialogs), timerReporter_(services.dialogs)
+{
+    setUpWindowFrame(this, "anaf", QStringLiteral("ZENİTRA PROGRAMI"), QSize(792, 156), kAqua);
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/zenitra.png")));
+    // Single fixed border: system menu and minimise, no maximise, no resizing.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    move(213, 457);
+
+    buildInputGroup();
+    buildOutputGroup();
+    buildButtonRow();
+    buildMotorPanel();
+    buildStatusBar();
+    createTimers();
+    setTabOrder();
+    connectHandlers();
+
+    anaf = this;
+    runHandler(services_.dialogs, [this] { FormCreate(this); });
+}
+
+Tanaf::~Tanaf()
+{
+    if (anaf == this)
+        anaf = nullptr;
+}
+
+void Tanaf::buildInputGroup()
+{
+    girdiler = makeGroup(this, "girdiler", QStringLiteral(" Girdiler "), QRect(0, 0, 353, 105));
+
+    Tarihlbl = makeLabel(girdiler, "Tarihlbl", QStringLiteral("&Tarih"), 16, 16);
+    tarihedit = new QDateEdit(girdiler);
+    tarihedit->setObjectName(QStringLiteral("tarihedit"));
+    tarihedit->setGeometry(16, 32, 81, 21);
+    tarihedit->setCalendarPopup(true);
+    tarihedit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    setBaseColour(tarihedit, kEntryColour);
+    Tarihlbl->setBuddy(tarihedit);
+
+    Saatlbl = makeLabel(girdiler, "Saatlbl", QStringLiteral("&Saat"), 104, 16);
+    saatedit = new QTimeEdit(girdiler);
+    saatedit->setObjectName(QStringLiteral("saatedit"));
+    saatedit->setGeometry(104, 32, 81, 21);
+    saatedit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    setBaseColour(saatedit, kEntryColour);
+    Saatlbl->setBuddy(saatedit);
+
+    Label4 = makeLabel(girdiler, "Label4", QStringLiteral("Saat Dilimi"), 192, 16);
+    saatdilimiedit = makePickList(girdiler, "saatdilimiedit", QRect(192, 32, 65, 21));
+    saatdilimiedit->addItems(timeZoneItems());
+
+    Label10 = makeLabel(girdiler, "Label10", QStringLiteral("Gün Iş. Yar."), 264, 16);
+    gunisigiedit = makePickList(girdiler, "gunisigiedit", QRect(264, 32, 65, 21));
+    gunisigiedit->addItems({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")});
+
+    Enlem = makeLabel(girdiler, "Enlem", QStringLiteral("Enlem"), 16, 56);
+    enlemedit = makeField(girdiler, "enlemedit", QRect(16, 72, 49, 21), kEntryColour);
+
+    Boylam = makeLabel(girdiler, "Boylam", QStringLiteral("Boylam"), 96, 56);
+    boylamedit = makeField(girdiler, "boylamedit", QRect(96, 72, 49, 21), kEntryColour);
+
+    Label3 = makeLabel(girdiler, "Label3", QStringLiteral("&Yer"), 176, 56);
+    yeredit = makePickList(girdiler, "yeredit", QRect(176, 72, 153, 21));
+    Label3->setBuddy(yeredit);
+}
+
+void Tanaf::buildOutputGroup()
+{
+    ciktilar = makeGroup(this, "ciktilar", QStringLiteral(" Çıktılar "), QRect(360, 0, 361, 105));
+    const QString north = QStringLiteral("Kuzey baz alınmıştır.");
+
+    Label1 = makeLabel(ciktilar, "Label1", QStringLiteral("Saat Açısı"), 16, 16);
+    saataciedit =
+        makeField(ciktilar, "saataciedit", QRect(16, 32, kResultWidth, kFieldHeight), kEntryColour);
+    saataciedit->setText(QStringLiteral("0"));
+
+    Altitude = makeLabel(ciktilar, "Altitude", QStringLiteral("Yükseklik"), 85, 16);
+    Altitudeaciedit = makeResultField(ciktilar, "Altitudeaciedit", 80, 32);
+    Azimuth = makeLabel(ciktilar, "Azimuth", QStringLiteral("Azimut"), 156, 16);
+    azimuthaciedit = makeResultField(ciktilar, "azimuthaciedit", 144, 32);
+    Label8 = makeLabel(ciktilar, "Label8", QStringLiteral("Doğ. Azimut"), 208, 16);
+    Label8->setToolTip(north);
+    dogusazimuthedit = makeResultField(ciktilar, "dogusazimuthedit", 208, 32);
+    dogusazimuthedit->setToolTip(north);
+    Label9 = makeLabel(ciktilar, "Label9", QStringLiteral("Bat. Azimut"), 272, 16);
+    Label9->setToolTip(north);
+    batisazimuthedit = makeResultField(ciktilar, "batisazimuthedit", 272, 32);
+    batisazimuthedit->setToolTip(north);
+
+    Label2 = makeLabel(ciktilar, "Label2", QStringLiteral("Deklinasyon"), 16, 56);
+    deklinasyonaciedit = makeResultField(ciktilar, "deklinasyonaciedit", 16, 72);
+    Label11 = makeLabel(ciktilar, "Label11", QStringLiteral("Eşit. Zamanı"), 80, 56);
+    eqoftimeedit = makeResultField(ciktilar, "eqoftimeedit", 80, 72);
+    Label6 = makeLabel(ciktilar, "Label6", QStringLiteral("Gün Doğuşu"), 144, 56);
+    dogusedit = makeResultField(ciktilar, "dogusedit", 144, 72);
+    Label12 = makeLabel(ciktilar, "Label12", QStringLiteral("Gün Ortası"), 212, 56);
+    gunortasiedit = makeResultField(ciktilar, "gunortasiedit", 208, 72);
+    Label7 = makeLabel(ciktilar, "Label7", QStringLiteral("Gün Batışı"), 276, 56);
+    batisedit = makeResultField(ciktilar, "batisedit", 272, 72);
+}
+
+void Tanaf::buildButtonRow()
+{
+    girdilerial = makeButton(this, "girdilerial", QStringLiteral("Girdileri Al"), 0, 80);
+
+    formulbul = makeButton(this, "formulbul", QStringLiteral("Hesapla"), 80, 80);
+    QIcon calculator;
+    calculator.addFile(QStringLiteral(":/pictures/formulbul.bmp"), {}, QIcon::Normal);
+    calculator.addFile(QStringLiteral(":/pictures/formulbul-disabled.bmp"), {}, QIcon::Disabled);
+    formulbul->setIcon(calculator);
+
+    grafikbtn = makeButton(this, "grafikbtn", QStringLiteral("Grafik Göster"), 160, 80);
+    Ayarlar = makeButton(this, "Ayarlar", QStringLiteral("Ayarlar"), 240, 80);
+    Ayarlar->setLayoutDirection(Qt::RightToLeft);
+    resetbtn = makeButton(this, "resetbtn", QStringLiteral("Reset"), 320, 105);
+
+    QFont bold = font();
+    bold.setBold(true);
+    manuelcalistir =
+        makeButton(this, "manuelcalistir", QStringLiteral("Manuel Çalıştır"), 424, 105);
+    manuelcalistir->setFont(bold);
+    otomatikcalistir =
+        makeButton(this, "otomatikcalistir", QStringLiteral("Otomatik Çalıştır"), 528, 105);
+    otomatikcalistir->setFont(bold);
+
+    cikis = makeButton(this, "cikis", QStringLiteral("Çıkış"), 632, 81);
+    cikis->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+}
+
+void Tanaf::buildMotorPanel()
+{
+    motorpan = new QFrame(this);
+    motorpan->setObjectName(QStringLiteral("motorpan"));
+    motorpan->setGeometry(714, 0, 77, 137);
+    motorpan->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    motorpan->setLineWidth(1);
+    fillBackground(motorpan, kMoneyGreen);
+
+    // Children in stacking order, bottom first.
+    motorresim = new RotatableImage(motorpan);
+    motorresim->setObjectName(QStringLiteral("motorresim"));
+    motorresim->setGeometry(8, 8, 65, 97);
+    motorresim->setPicture(QImage(QStringLiteral(":/pictures/motorresim.bmp")));
+    motorresim->setAxis(QPoint(32, 48));
+    motorresim->setBackColor(palette().color(QPalette::Base));
+
+    motoracilbl = new QLabel(QStringLiteral("0"), motorpan);
+    motoracilbl->setObjectName(QStringLiteral("motoracilbl"));
+    motoracilbl->setGeometry(3, 104, 71, 25);
+    QFont angleFont = font();
+    angleFont.setBold(true);
+    angleFont.setPixelSize(20);
+    motoracilbl->setFont(angleFont);
+    QPalette labelPalette = motoracilbl->palette();
+    labelPalette.setColor(QPalette::WindowText, kSilver);
+    motoracilbl->setPalette(labelPalette);
+
+    motordurumresim = new RotatableImage(motorpan);
+    motordurumresim->setObjectName(QStringLiteral("motordurumresim"));
+    motordurumresim->setGeometry(8, 0, 65, 41);
+    motordurumresim->setPicture(QImage(QStringLiteral(":/pictures/motordurumresim.bmp")));
+    motordurumresim->setAxis(QPoint(32, 20));
+    motordurumresim->setBackColor(palette().color(QPalette::Base));
+}
+
+void Tanaf::buildStatusBar()
+{
+    Durum = new StatusPanels({150, 350, 150}, this);
+    Durum->setObjectName(QStringLiteral("Durum"));
+    Durum->setGeometry(0, 136, 792, 20);
+    fillBackground(Durum, kMoneyGreen);
+    Durum->panel(0)->setLayoutDirection(Qt::RightToLeft);
+    Durum->setPanelText(0, creditText());
+    Durum->setPanelText(1, secondCreditText());
+    Durum->setPanelText(2, QStringLiteral("ZENİTRA PROJESİ"));
+
+    // The about button lies over the bar's right end, beyond its panels.
+    hakkinda = new QPushButton(this);
+    hakkinda->setObjectName(QStringLiteral("hakkinda"));
+    hakkinda->setGeometry(760, 136, 33, 20);
+    hakkinda->setAutoDefault(false);
+    hakkinda->setToolTip(QStringLiteral("Hakkında"));
+    QIcon hand;
+    hand.addFile(QStringLiteral(":/pictures/hakkinda.bmp"), {}, QIcon::Normal);
+    hand.addFile(QStringLiteral(":/pictures/hakkinda-disabled.bmp"), {}, QIcon::Disabled);
+    hakkinda->setIcon(hand);
+    hakkinda->raise();
+}
+
+void Tanaf::createTimers()
+{
+    guvenliktmr = new WindowTimer(QStringLiteral("guvenliktmr"), kSafetyTick, this);
+    ileritmr = new WindowTimer(QStringLiteral("ileritmr"), kForwardTick, this);
+    geritmr = new WindowTimer(QStringLiteral("geritmr"), kBackwardTick, this);
+    resettmr = new WindowTimer(QStringLiteral("resettmr"), kResetTick, this);
+    otomatikcalistirtmr =
+        new WindowTimer(QStringLiteral("otomatikcalistirtmr"), kAutomaticTick, this);
+    // The monitor runs from start-up to the end; the others wait for their operations.
+    guvenliktmr->setEnabled(true);
+}
+
+void Tanaf::setTabOrder()
+{
+    const QList<QWidget*> chain{
+        girdilerial,        formulbul,        grafikbtn,  Ayarlar,          resetbtn,
+        manuelcalistir,     otomatikcalistir, tarihedit,  saatedit,         saatdilimiedit,
+        gunisigiedit,       enlemedit,        boylamedit, yeredit,          saataciedit,
+        deklinasyonaciedit, azimuthaciedit,   dogusedit,  dogusazimuthedit, Altitudeaciedit,
+        eqoftimeedit,       gunortasiedit,    batisedit,  batisazimuthedit, cikis,
+        hakkinda,
+    };
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+void Tanaf::connectHandlers()
+{
+    Dialogs& dialogs = services_.dialogs;
+    for (QLineEdit* field : {enlemedit, boylamedit, saataciedit})
+        field->installEventFilter(this);
+    connect(saataciedit, &QLineEdit::textChanged, this,
+            guarded(dialogs, [this] { saatacieditChange(saataciedit); }));
+    connect(cikis, &QPushButton::clicked, this, guarded(dialogs, [this] { cikisClick(cikis); }));
+    connect(formulbul, &QPushButton::clicked, this,
+            guarded(dialogs, [this] { formulbulClick(formulbul); }));
+    connect(girdilerial, &QPushButton::clicked, this,
+            guarded(dialogs, [this] { girdilerialClick(girdilerial); }));
+    connect(tarihedit, &QDateEdit::dateChanged, this,
+            guarded(dialogs, [this] { tariheditChange(tarihedit); }));
+    connect(saatedit, &QTimeEdit::timeChanged, this,
+            guarded(dialogs, [this] { tariheditChange(saatedit); }));
+}
+
+void Tanaf::FormCreate(QObject* /*Sender*/)
+{
+    setDateQuietly(tarihedit, services_.clock.today());
+    adimaci = 0.17625F;
+    motordurumresim->hide();
+    motorresim->setAngle(0);
+    selectQuietly(yeredit, 0);
+    selectQuietly(saatdilimiedit, 14);
+    selectQuietly(gunisigiedit, 1);
+    setTimeQuietly(saatedit, services_.clock.timeOfDay());
+}
+
+void Tanaf::saatacieditKeyPress(QObject* /*Sender*/, QChar& Key)
+{
+    switch (Key.unicode()) {
+    case 8: // backspace
+    case 12:
+    case 13: // carriage return
+    case 28:
+    case 29:
+    case u',':
+    case u'-':
+    case u'.':
+        return;
+    default:
+        break;
+    }
+    if (Key >= u'0' && Key <= u'9')
+        return;
+    Key = QChar(0);
+}
+
+void Tanaf::saatacieditChange(QObject* /*Sender*/)
+{
+    // An emptied target field reads "0" at once; the assignment raises this
+    // handler again, which then finds "0" and leaves it.
+    if (saataciedit->text().isEmpty())
+        saataciedit->setText(QStringLiteral("0"));
+}
+
+void Tanaf::cikisClick(QObject* /*Sender*/)
+{
+    close();
+}
+
+void Tanaf::FormCloseQuery(QObject* /*Sender*/, bool& CanClose)
+{
+    CanClose = services_.dialogs.askYesNo(QStringLiteral("Çıkış"),
+                                          QStringLiteral("Çıkmak istiyormusunuz?"));
+    if (CanClose && otomatikcalistir->text() == QStringLiteral("Durdur"))
+        otomatikcalistirClick(otomatikcalistir);
+}
+
+void Tanaf::closeEvent(QCloseEvent* event)
+{
+    bool canClose = false;
+    runHandler(services_.dialogs, [&] { FormCloseQuery(this, canClose); });
+    if (canClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void Tanaf::keyPressEvent(QKeyEvent* event)
+{
+    // The exit button is the window's cancel button: Esc clicks it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        runHandler(services_.dialogs, [this] { cikisClick(cikis); });
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool Tanaf::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* keyEvent = static_cast<QKeyEvent*>(event);
+        if (std::optional<QChar> typed = typedCharacter(*keyEvent)) {
+            QChar key = *typed;
+            saatacieditKeyPress(watched, key);
+            if (key.isNull())
+                return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "app/handlerguard.h"
+#include "solar/sunmessages.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimeEdit;
+class RotatableImage;
+class StatusPanels;
+class WindowTimer;
+struct Services;
+
+// The main window "ZENİTRA PROGRAMI": the calculation's inputs and results, the
+// tracker's buttons, the motor panel and the status bar. Its controls are
+// public because the other windows reach into it, as the operator's program
+// always has.
+class Tanaf : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Tanaf(Services& services);
+    ~Tanaf() override;
+
+    // Handlers of this window.
+    void FormCreate(QObject* Sender);
+    void saatacieditKeyPress(QObject* Sender, QChar& Key);
+    void saatacieditChange(QObject* Sender);
+    void cikisClick(QObject* Sender);
+    void FormCloseQuery(QObject* Sender, bool& CanClose);
+
+    // The calculation command and its inputs.
+    void formulbulClick(QObject* Sender);
+    void girdilerialClick(QObject* Sender);
+    void tariheditChange(QObject* Sender);
+    // The command as a timer runs it: its sun messages only report changes.
+    void formulbulRun(RunOrigin origin);
+
+    // Stops automatic run; closing the window calls it while automatic run is on.
+    void otomatikcalistirClick(QObject* Sender);
+
+    Services& services() const { return services_; }
+    SunMessages& sunMessages() { return sunMessages_; }
+
+    // The noon altitude of the last calculation, in degrees.
+    long double ogleyuksekligi = 0.0L;
+    // The motor's step angle, set when the window is created.
+    float adimaci = 0.0F;
+
+    // Input group.
+    QGroupBox* girdiler = nullptr;
+    QLabel* Tarihlbl = nullptr;
+    QDateEdit* tarihedit = nullptr;
+    QLabel* Saatlbl = nullptr;
+    QTimeEdit* saatedit = nullptr;
+    QLabel* Label4 = nullptr;
+    QComboBox* saatdilimiedit = nullptr;
+    QLabel* Label10 = nullptr;
+    QComboBox* gunisigiedit = nullptr;
+    QLabel* Enlem = nullptr;
+    QLineEdit* enlemedit = nullptr;
+    QLabel* Boylam = nullptr;
+    QLineEdit* boylamedit = nullptr;
+    QLabel* Label3 = nullptr;
+    QComboBox* yeredit = nullptr;
+
+    // Output group.
+    QGroupBox* ciktilar = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* saataciedit = nullptr;
+    QLabel* Altitude = nullptr;
+    QLineEdit* Altitudeaciedit = nullptr;
+    QLabel* Azimuth = nullptr;
+    QLineEdit* azimuthaciedit = nullptr;
+    QLabel* Label8 = nullptr;
+    QLineEdit* dogusazimuthedit = nullptr;
+    QLabel* Label9 = nullptr;
+    QLineEdit* batisazimuthedit = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* deklinasyonaciedit = nullptr;
+    QLabel* Label11 = nullptr;
+    QLineEdit* eqoftimeedit = nullptr;
+    QLabel* Label6 = nullptr;
+    QLineEdit* dogusedit = nullptr;
+    QLabel* Label12 = nullptr;
+    QLineEdit* gunortasiedit = nullptr;
+    QLabel* Label7 = nullptr;
+    QLineEdit* batisedit = nullptr;
+
+    // Button row.
+    QPushButton* girdilerial = nullptr;
+    QPushButton* formulbul = nullptr;
+    QPushButton* grafikbtn = nullptr;
+    QPushButton* Ayarlar = nullptr;
+    QPushButton* resetbtn = nullptr;
+    QPushButton* manuelcalistir = nullptr;
+    QPushButton* otomatikcalistir = nullptr;
+    QPushButton* cikis = nullptr;
+
+    // Motor panel.
+    QFrame* motorpan = nullptr;
+    RotatableImage* motorresim = nullptr;
+    QLabel* motoracilbl = nullptr;
+    RotatableImage* motordurumresim = nullptr;
+
+    // Status bar and the about button over its right end.
+    StatusPanels* Durum = nullptr;
+    QPushButton* hakkinda = nullptr;
+
+    // Timers.
+    WindowTimer* guvenliktmr = nullptr;
+    WindowTimer* ileritmr = nullptr;
+    WindowTimer* geritmr = nullptr;
+    WindowTimer* resettmr = nullptr;
+    WindowTimer* otomatikcalistirtmr = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildInputGroup();
+    void buildOutputGroup();
+    void buildButtonRow();
+    void buildMotorPanel();
+    void buildStatusBar();
+    void createTimers();
+    void setTabOrder();
+    void connectHandlers();
+
+    Services& services_;
+    SunMessages sunMessages_;
+    OnceReporter timerReporter_;
+};
+
+// The one main window of the run.
+extern Tanaf* anaf;
+
+// Texts of the status bar at rest.
+QString creditText();
+QString secondCreditText();

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+
+class Tanaf;
+class Tayarf;
+class Thakkindaf;
+class Tkayitf;
+class Tresimf;
+struct Services;
+
+// The five windows of a run, created in their order at start-up (each one's
+// creation handler runs while it is created) and destroyed in reverse order.
+class ProgramWindows
+{
+public:
+    explicit ProgramWindows(Services& services);
+    ~ProgramWindows();
+    ProgramWindows(const ProgramWindows&) = delete;
+    ProgramWindows& operator=(const ProgramWindows&) = delete;
+
+    Tanaf& main() const { return *anaf_; }
+
+private:
+    std::unique_ptr<Tanaf> anaf_;
+    std::unique_ptr<Tresimf> resimf_;
+    std::unique_ptr<Tkayitf> kayitf_;
+    std::unique_ptr<Tayarf> ayarf_;
+    std::unique_ptr<Thakkindaf> hakkindaf_;
+};

@@ -1,0 +1,34 @@
+#include "app/windowshell.h"
+
+#include <QFont>
+#include <QPalette>
+#include <QWidget>
+
+QFont designFont()
+{
+    // The layouts were drawn for MS Sans Serif; Liberation Sans has Arial's
+    // metrics, the nearest a Linux desktop has, so the captions fit their places.
+    static const bool substituted = [] {
+        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                                   {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+        return true;
+    }();
+    Q_UNUSED(substituted);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+void setUpWindowFrame(QWidget* window, const char* name, const QString& caption, QSize client,
+                      const QColor& background)
+{
+    window->setObjectName(QString::fromLatin1(name));
+    window->setWindowTitle(caption);
+    window->setFixedSize(client);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, background);
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+    window->setFont(designFont());
+}

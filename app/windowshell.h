@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QSize>
+#include <QString>
+
+class QWidget;
+
+// The fixed frame every window of the program shares: object name, caption,
+// client size, background colour and the designed font.
+void setUpWindowFrame(QWidget* window, const char* name, const QString& caption, QSize client,
+                      const QColor& background);
+
+// "MS Sans Serif", 8 point (11 pixels), or the nearest sans-serif font here.
+QFont designFont();

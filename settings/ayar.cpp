@@ -1,0 +1,28 @@
+#include "settings/ayar.h"
+
+#include "app/handlerguard.h"
+#include "app/services.h"
+#include "app/windowshell.h"
+
+Tayarf* ayarf = nullptr;
+
+Tayarf::Tayarf(Services& services) : services_(services)
+{
+    setUpWindowFrame(this, "ayarf", QStringLiteral("AYARLAR"), QSize(419, 426),
+                     QColor(0xA6, 0xCA, 0xF0));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    move(347, 134);
+    ayarf = this;
+    runHandler(services_.dialogs, [this] { FormCreate(this); });
+}
+
+Tayarf::~Tayarf()
+{
+    if (ayarf == this)
+        ayarf = nullptr;
+}
+
+void Tayarf::FormCreate(QObject* /*Sender*/)
+{
+}

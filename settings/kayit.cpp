@@ -1,0 +1,20 @@
+#include "settings/kayit.h"
+
+#include "app/windowshell.h"
+
+Tkayitf* kayitf = nullptr;
+
+Tkayitf::Tkayitf(Services& services) : services_(services)
+{
+    setUpWindowFrame(this, "kayitf", QStringLiteral("Kayıt / Düzenle"), QSize(182, 129),
+                     QColor(0xC0, 0xDC, 0xC0));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    kayitf = this;
+}
+
+Tkayitf::~Tkayitf()
+{
+    if (kayitf == this)
+        kayitf = nullptr;
+}

@@ -1,0 +1,79 @@
+// The calculation command of the main window: "Hesapla", "Girdileri Al" and the
+// pickers' change events.
+
+#include "app/Unit1.h"
+
+#include "app/clock.h"
+#include "app/numbers.h"
+#include "app/quietset.h"
+#include "app/services.h"
+#include "settings/ayar.h"
+#include "solar/guneskonumu.h"
+#include "solar/resulttexts.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+
+namespace {
+
+// The picker's time of day cut to whole seconds, in hours.
+long double hoursOf(QTime time)
+{
+    return time.hour() + time.minute() / 60.0L + time.second() / 3600.0L;
+}
+
+} // namespace
+
+void Tanaf::formulbulClick(QObject* /*Sender*/)
+{
+    formulbulRun(RunOrigin::Operator);
+}
+
+void Tanaf::formulbulRun(RunOrigin origin)
+{
+    // The inputs in this order; the first that does not convert ends the run
+    // before anything is stored or shown.
+    gunesgirdisi girdi{};
+    girdi.tarih = tarihedit->date();
+    girdi.saatdilimi = zoneOfItem(saatdilimiedit->currentText());
+    girdi.boylam = zenitra::textToFloat(boylamedit->text());
+    girdi.enlem = zenitra::textToFloat(enlemedit->text());
+    girdi.gunisigi = zenitra::textToInt(gunisigiedit->currentText());
+    girdi.saat = hoursOf(saatedit->time());
+
+    const gunessonucu sonuc = guneskonumu(girdi);
+    ogleyuksekligi = sonuc.ogleyuksekligi;
+    sunMessages_.report(sonuc.durum, origin);
+
+    // The average tilt calculator runs the command day after day while the
+    // settings window is showing; the main window's results stay as they were.
+    if (ayarf != nullptr && ayarf->isVisible())
+        return;
+
+    const ResultTexts texts = resultTexts(sonuc);
+    setText(azimuthaciedit, texts.azimuthaciedit);
+    setText(Altitudeaciedit, texts.Altitudeaciedit);
+    setText(deklinasyonaciedit, texts.deklinasyonaciedit);
+    setText(dogusedit, texts.dogusedit);
+    setText(batisedit, texts.batisedit);
+    setText(eqoftimeedit, texts.eqoftimeedit);
+    setText(dogusazimuthedit, texts.dogusazimuthedit);
+    setText(batisazimuthedit, texts.batisazimuthedit);
+    setText(gunortasiedit, texts.gunortasiedit);
+    // The target last: its change event sees the new value.
+    setText(saataciedit, texts.saataciedit);
+}
+
+void Tanaf::girdilerialClick(QObject* /*Sender*/)
+{
+    setTimeQuietly(saatedit, services().clock.timeOfDay());
+    setDateQuietly(tarihedit, services().clock.today());
+}
+
+void Tanaf::tariheditChange(QObject* /*Sender*/)
+{
+    formulbulClick(formulbul);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/services.h"
+#include "app/startup.h"
+#include "port/memoryport.h"
+#include "support/scripted.h"
+
+#include <memory>
+
+// The whole program's windows on scripted dialogs, a standing clock and an
+// in-memory port, created in the start-up order.
+struct ProgramFixture
+{
+    explicit ProgramFixture(QDateTime now = QDateTime(QDate(2007, 6, 21), QTime(14, 30, 0)))
+        : clock(std::move(now)), services{dialogs, clock, port},
+          windows(std::make_unique<ProgramWindows>(services))
+    {
+    }
+
+    ScriptedDialogs dialogs;
+    ScriptedClock clock;
+    MemoryPort port;
+    Services services;
+    std::unique_ptr<ProgramWindows> windows;
+};

@@ -1,0 +1,335 @@
+#include "app/Unit1.h"
+#include "app/rotatableimage.h"
+#include "app/statuspanels.h"
+#include "app/windowtimer.h"
+#include "settings/ayar.h"
+#include "settings/kayit.h"
+#include "support/programfixture.h"
+#include "views/hakkinda.h"
+#include "views/resim.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeEdit>
+
+using namespace std::chrono_literals;
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { fixture = std::make_unique<ProgramFixture>(); }
+    void cleanup() { fixture.reset(); }
+
+    void startUpCreatesTheFiveWindows();
+    void startUpState();
+    void controlsSitWhereDesigned_data();
+    void controlsSitWhereDesigned();
+    void timeZoneItemsAreStoredExactly();
+    void timersHaveTheirIntervals();
+    void tabOrderFollowsTheLayout();
+    void keyFilter_data();
+    void keyFilter();
+    void keyFilterLetsNonCharacterKeysThrough();
+    void emptiedTargetFieldReadsZero();
+    void closeConfirmation_data();
+    void closeConfirmation();
+    void escapeAsksToClose();
+
+private:
+    Tanaf& window() const { return fixture->windows->main(); }
+    std::unique_ptr<ProgramFixture> fixture;
+};
+
+void TestMainWindow::startUpCreatesTheFiveWindows()
+{
+    QVERIFY(anaf == &window());
+    const QList<QPair<QWidget*, QString>> windows{
+        {anaf, QStringLiteral("ZENİTRA PROGRAMI")},
+        {resimf, QStringLiteral("Eşzamanlı Grafik")},
+        {kayitf, QStringLiteral("Kayıt / Düzenle")},
+        {ayarf, QStringLiteral("AYARLAR")},
+        {hakkindaf, QStringLiteral("Program Hakkında")},
+    };
+    for (const auto& [widget, title] : windows) {
+        QVERIFY(widget != nullptr);
+        QCOMPARE(widget->windowTitle(), title);
+        QVERIFY(!widget->isVisible());
+    }
+    QCOMPARE(anaf->objectName(), QStringLiteral("anaf"));
+    QCOMPARE(ayarf->objectName(), QStringLiteral("ayarf"));
+    fixture.reset();
+    QVERIFY(anaf == nullptr && ayarf == nullptr && resimf == nullptr);
+}
+
+void TestMainWindow::startUpState()
+{
+    Tanaf& w = window();
+    QCOMPARE(w.size(), QSize(792, 156));
+    QCOMPARE(w.minimumSize(), w.maximumSize());
+    QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(w.tarihedit->date(), QDate(2007, 6, 21));
+    QCOMPARE(w.saatedit->time(), QTime(14, 30, 0));
+    QCOMPARE(w.saatdilimiedit->currentIndex(), 14);
+    QCOMPARE(w.saatdilimiedit->currentText(), QStringLiteral("+02"));
+    QCOMPARE(w.gunisigiedit->currentText(), QStringLiteral("1"));
+    QCOMPARE(w.saataciedit->text(), QStringLiteral("0"));
+    for (QLineEdit* result :
+         {w.Altitudeaciedit, w.azimuthaciedit, w.dogusazimuthedit, w.batisazimuthedit,
+          w.deklinasyonaciedit, w.eqoftimeedit, w.dogusedit, w.gunortasiedit, w.batisedit}) {
+        QVERIFY2(result->text().isEmpty(), qPrintable(result->objectName()));
+        QVERIFY(result->isReadOnly());
+    }
+    QVERIFY(!w.saataciedit->isReadOnly());
+    QVERIFY(w.motordurumresim->isHidden());
+    QCOMPARE(w.motorresim->angle(), qint16(0));
+    QCOMPARE(w.Durum->panelCount(), 3);
+    QCOMPARE(w.Durum->panelText(0), creditText());
+    QCOMPARE(w.Durum->panelText(2), QStringLiteral("ZENİTRA PROJESİ"));
+    QCOMPARE(w.Durum->panel(0)->width() + 2, 150);
+    QCOMPARE(w.Durum->panel(1)->width() + 2, 350);
+    QCOMPARE(w.ogleyuksekligi, 0.0L);
+    // Nothing was calculated and no box was shown during start-up.
+    QVERIFY(fixture->dialogs.messages.isEmpty());
+}
+
+void TestMainWindow::controlsSitWhereDesigned_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QString>("caption");
+
+    auto row = [](const char* name, QRect place, const QString& caption = {}) {
+        QTest::newRow(name) << QString::fromLatin1(name) << place << caption;
+    };
+    row("girdiler", {0, 0, 353, 105}, QStringLiteral(" Girdiler "));
+    row("tarihedit", {16, 32, 81, 21});
+    row("saatedit", {104, 32, 81, 21});
+    row("saatdilimiedit", {192, 32, 65, 21});
+    row("gunisigiedit", {264, 32, 65, 21});
+    row("enlemedit", {16, 72, 49, 21});
+    row("boylamedit", {96, 72, 49, 21});
+    row("yeredit", {176, 72, 153, 21});
+    row("ciktilar", {360, 0, 361, 105}, QStringLiteral(" Çıktılar "));
+    row("saataciedit", {16, 32, 60, 21});
+    row("Altitudeaciedit", {80, 32, 60, 21});
+    row("azimuthaciedit", {144, 32, 60, 21});
+    row("dogusazimuthedit", {208, 32, 60, 21});
+    row("batisazimuthedit", {272, 32, 60, 21});
+    row("deklinasyonaciedit", {16, 72, 60, 21});
+    row("eqoftimeedit", {80, 72, 60, 21});
+    row("dogusedit", {144, 72, 60, 21});
+    row("gunortasiedit", {208, 72, 60, 21});
+    row("batisedit", {272, 72, 60, 21});
+    row("girdilerial", {0, 106, 80, 30}, QStringLiteral("Girdileri Al"));
+    row("formulbul", {80, 106, 80, 30}, QStringLiteral("Hesapla"));
+    row("grafikbtn", {160, 106, 80, 30}, QStringLiteral("Grafik Göster"));
+    row("Ayarlar", {240, 106, 80, 30}, QStringLiteral("Ayarlar"));
+    row("resetbtn", {320, 106, 105, 30}, QStringLiteral("Reset"));
+    row("manuelcalistir", {424, 106, 105, 30}, QStringLiteral("Manuel Çalıştır"));
+    row("otomatikcalistir", {528, 106, 105, 30}, QStringLiteral("Otomatik Çalıştır"));
+    row("cikis", {632, 106, 81, 30}, QStringLiteral("Çıkış"));
+    row("motorpan", {714, 0, 77, 137});
+    row("motorresim", {8, 8, 65, 97});
+    row("motoracilbl", {3, 104, 71, 25}, QStringLiteral("0"));
+    row("motordurumresim", {8, 0, 65, 41});
+    row("Durum", {0, 136, 792, 20});
+    row("hakkinda", {760, 136, 33, 20}, QString());
+}
+
+void TestMainWindow::controlsSitWhereDesigned()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    QFETCH(QString, caption);
+    auto* control = window().findChild<QWidget*>(name);
+    QVERIFY(control != nullptr);
+    QCOMPARE(control->geometry(), place);
+    if (auto* button = qobject_cast<QPushButton*>(control))
+        QCOMPARE(button->text(), caption);
+    else if (auto* group = qobject_cast<QGroupBox*>(control))
+        QCOMPARE(group->title(), caption);
+    else if (auto* label = qobject_cast<QLabel*>(control))
+        QCOMPARE(label->text(), caption);
+}
+
+void TestMainWindow::timeZoneItemsAreStoredExactly()
+{
+    const QStringList expected{
+        "-12",   "-11",   "-10",  "-09", "-08  (PST)", "-07  (MST)", "-06   (CST) ", "-05  (EST)",
+        "-04  ", "-03  ", "-02 ", "-01", "00",         "+01",        "+02",          "+03",
+        "+04",   "+05",   "+06",  "+07", "+08",        "+09",        "+10",          "+11",
+    };
+    QStringList items;
+    for (int i = 0; i < window().saatdilimiedit->count(); ++i)
+        items << window().saatdilimiedit->itemText(i);
+    QCOMPARE(items, expected);
+    QCOMPARE(window().gunisigiedit->count(), 3);
+}
+
+void TestMainWindow::timersHaveTheirIntervals()
+{
+    Tanaf& w = window();
+    const QList<std::tuple<WindowTimer*, std::chrono::milliseconds, bool>> timers{
+        {w.guvenliktmr, 1ms, true},
+        {w.ileritmr, 5ms, false},
+        {w.geritmr, 2ms, false},
+        {w.resettmr, 2ms, false},
+        {w.otomatikcalistirtmr, 2ms, false},
+    };
+    for (const auto& [timer, interval, enabled] : timers) {
+        QCOMPARE(timer->interval(), interval);
+        QCOMPARE(timer->isEnabled(), enabled);
+    }
+}
+
+void TestMainWindow::tabOrderFollowsTheLayout()
+{
+    Tanaf& w = window();
+    const QList<QWidget*> expected{
+        w.girdilerial,    w.formulbul,      w.grafikbtn,        w.Ayarlar,
+        w.resetbtn,       w.manuelcalistir, w.otomatikcalistir, w.tarihedit,
+        w.saatedit,       w.saatdilimiedit, w.gunisigiedit,     w.enlemedit,
+        w.boylamedit,     w.yeredit,        w.saataciedit,      w.deklinasyonaciedit,
+        w.azimuthaciedit, w.dogusedit,      w.dogusazimuthedit, w.Altitudeaciedit,
+        w.eqoftimeedit,   w.gunortasiedit,  w.batisedit,        w.batisazimuthedit,
+        w.cikis,          w.hakkinda,
+    };
+    for (qsizetype i = 1; i < expected.size(); ++i) {
+        QWidget* next = expected[i - 1]->nextInFocusChain();
+        // Skip what Tab never stops at: the pickers' inner fields and plain frames.
+        while (next != expected[i] &&
+               (next->parentWidget() == expected[i - 1] || !(next->focusPolicy() & Qt::TabFocus)))
+            next = next->nextInFocusChain();
+        QVERIFY2(next == expected[i], qPrintable(expected[i - 1]->objectName()));
+    }
+}
+
+void TestMainWindow::keyFilter_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("passes");
+
+    for (const char* field : {"enlemedit", "boylamedit", "saataciedit"}) {
+        auto row = [field](const char* what, int key, const QString& text, bool passes) {
+            QTest::addRow("%s %s", field, what)
+                << QString::fromLatin1(field) << key << text << passes;
+        };
+        row("digit", Qt::Key_7, QStringLiteral("7"), true);
+        row("minus", Qt::Key_Minus, QStringLiteral("-"), true);
+        row("comma", Qt::Key_Comma, QStringLiteral(","), true);
+        row("point", Qt::Key_Period, QStringLiteral("."), true);
+        row("letter", Qt::Key_A, QStringLiteral("a"), false);
+        row("blank", Qt::Key_Space, QStringLiteral(" "), false);
+        row("plus", Qt::Key_Plus, QStringLiteral("+"), false);
+        row("e", Qt::Key_E, QStringLiteral("e"), false);
+    }
+}
+
+void TestMainWindow::keyFilter()
+{
+    QFETCH(QString, field);
+    QFETCH(int, key);
+    QFETCH(QString, text);
+    QFETCH(bool, passes);
+    auto* edit = window().findChild<QLineEdit*>(field);
+    edit->setText(QStringLiteral("1"));
+    edit->setCursorPosition(1);
+    QTest::keyClick(edit, static_cast<Qt::Key>(key), Qt::NoModifier);
+    QCOMPARE(edit->text(), passes ? QStringLiteral("1") + text : QStringLiteral("1"));
+}
+
+void TestMainWindow::keyFilterLetsNonCharacterKeysThrough()
+{
+    QLineEdit* edit = window().enlemedit;
+    edit->setText(QStringLiteral("123"));
+    edit->setCursorPosition(3);
+    QTest::keyClick(edit, Qt::Key_Left);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(edit->text(), QStringLiteral("13"));
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QCOMPARE(edit->text(), QStringLiteral("1"));
+    // Ctrl+A types character 1 and Ctrl+V character 22: both are discarded,
+    // so nothing is selected and nothing is pasted.
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(!edit->hasSelectedText());
+
+    // The filter works on single characters: a pasted text still gets in, and
+    // the calculation reports it later.
+    QChar key(u'x');
+    window().saatacieditKeyPress(edit, key);
+    QVERIFY(key.isNull());
+    for (char16_t code : {8, 12, 13, 28, 29}) {
+        QChar control(code);
+        window().saatacieditKeyPress(edit, control);
+        QCOMPARE(control, QChar(code));
+    }
+    for (char16_t code : {3, 22, 24, 27, 9}) {
+        QChar control(code);
+        window().saatacieditKeyPress(edit, control);
+        QVERIFY(control.isNull());
+    }
+}
+
+void TestMainWindow::emptiedTargetFieldReadsZero()
+{
+    QLineEdit* target = window().saataciedit;
+    QSignalSpy changes(target, &QLineEdit::textChanged);
+    target->setText(QStringLiteral("45"));
+    target->selectAll();
+    QTest::keyClick(target, Qt::Key_Backspace);
+    QCOMPARE(target->text(), QStringLiteral("0"));
+    // 45 → "" → "0": the refill raises the change once more, then stops.
+    QCOMPARE(changes.count(), 3);
+    for (const QString& kept : {QStringLiteral(" "), QStringLiteral("-")}) {
+        target->setText(kept);
+        QCOMPARE(target->text(), kept);
+    }
+}
+
+void TestMainWindow::closeConfirmation_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes closes") << true;
+    QTest::newRow("no keeps the window") << false;
+}
+
+void TestMainWindow::closeConfirmation()
+{
+    QFETCH(bool, yes);
+    Tanaf& w = window();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.ileritmr->setEnabled(true);
+    fixture->dialogs.queueAnswer(yes);
+    w.cikis->click();
+    QCOMPARE(fixture->dialogs.questions,
+             QStringList{QStringLiteral("Çıkış|Çıkmak istiyormusunuz?")});
+    QCOMPARE(w.isVisible(), !yes);
+    if (!yes)
+        QVERIFY(w.ileritmr->isEnabled()); // whatever ran goes on
+}
+
+void TestMainWindow::escapeAsksToClose()
+{
+    Tanaf& w = window();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    fixture->dialogs.queueAnswer(false);
+    w.enlemedit->setFocus();
+    QTest::keyClick(w.enlemedit, Qt::Key_Escape);
+    QCOMPARE(fixture->dialogs.questions.size(), 1);
+    QVERIFY(w.isVisible());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,7 @@
+// Automatic run.
+
+#include "app/Unit1.h"
+
+void Tanaf::otomatikcalistirClick(QObject* /*Sender*/)
+{
+}
