@@ -1,5 +1,12 @@
 #include "support/scripted.h"
 
+void ScriptedDialogs::message(const QString& text)
+{
+    messages.append(text);
+    if (whileMessageOpen)
+        whileMessageOpen(text);
+}
+
 bool ScriptedDialogs::askYesNo(const QString& caption, const QString& text)
 {
     questions.append(caption + QLatin1Char('|') + text);
