@@ -1,12 +1,40 @@
 #include "app/errors.h"
 #include "app/handlerguard.h"
+#include "app/quietset.h"
+#include "app/statuspanels.h"
 #include "app/windowtimer.h"
 #include "support/scripted.h"
 
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeEdit>
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// Counts the paint events of the widget it watches.
+class PaintCounter : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 class TestToolkit : public QObject
 {
@@ -16,6 +44,9 @@ private slots:
     void enablingARunningTimerDoesNotRestartIt();
     void handlerGuardShowsConversionErrors();
     void timerFailuresAreReportedOnceUntilCleared();
+    void settersFromCodeRaiseNoChangeEvent();
+    void unchangedTextsCostNothing();
+    void statusPanelsKeepTheirTexts();
 };
 
 void TestToolkit::enablingARunningTimerDoesNotRestartIt()
@@ -69,6 +100,73 @@ void TestToolkit::timerFailuresAreReportedOnceUntilCleared()
     fail = true;
     reporter.run(&sourceA, tick);
     QCOMPARE(dialogs.messages.size(), 3);
+}
+
+void TestToolkit::settersFromCodeRaiseNoChangeEvent()
+{
+    QDateEdit date;
+    QTimeEdit time;
+    QComboBox list;
+    list.addItems({QStringLiteral("a"), QStringLiteral("b")});
+    QListWidget box;
+    box.addItems({QStringLiteral("a"), QStringLiteral("b")});
+    QSignalSpy dateChanges(&date, &QDateEdit::dateChanged);
+    QSignalSpy timeChanges(&time, &QTimeEdit::timeChanged);
+    QSignalSpy listChanges(&list, &QComboBox::currentIndexChanged);
+    QSignalSpy boxChanges(&box, &QListWidget::currentRowChanged);
+
+    setDateQuietly(&date, QDate(2007, 6, 21));
+    setTimeQuietly(&time, QTime(14, 30, 0));
+    selectQuietly(&list, 1);
+    selectQuietly(&box, 1);
+
+    QCOMPARE(date.date(), QDate(2007, 6, 21));
+    QCOMPARE(time.time(), QTime(14, 30, 0));
+    QCOMPARE(list.currentIndex(), 1);
+    QCOMPARE(box.currentRow(), 1);
+    QCOMPARE(dateChanges.count() + timeChanges.count() + listChanges.count() + boxChanges.count(),
+             0);
+    // The signals are not left blocked.
+    date.setDate(QDate(2008, 1, 1));
+    QCOMPARE(dateChanges.count(), 1);
+}
+
+void TestToolkit::unchangedTextsCostNothing()
+{
+    QLineEdit field;
+    QLabel label;
+    QSignalSpy fieldChanges(&field, &QLineEdit::textChanged);
+    setText(&field, QStringLiteral("24.000"));
+    setText(&field, QStringLiteral("24.000"));
+    QCOMPARE(fieldChanges.count(), 1); // a real change raises the change event, once
+    setText(&field, QString());
+    QCOMPARE(fieldChanges.count(), 2);
+
+    setCaption(&label, QStringLiteral("Motor İleri Sarıyor"));
+    label.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&label));
+    PaintCounter paints;
+    label.installEventFilter(&paints);
+    QCoreApplication::processEvents();
+    const int before = paints.count;
+    for (int tick = 0; tick < 100; ++tick)
+        setCaption(&label, QStringLiteral("Motor İleri Sarıyor"));
+    QCoreApplication::processEvents();
+    QCOMPARE(paints.count, before);
+    setCaption(&label, QStringLiteral("Motor Geri Sarıyor"));
+    QTRY_VERIFY(paints.count > before);
+}
+
+void TestToolkit::statusPanelsKeepTheirTexts()
+{
+    StatusPanels bar({150, 350, 150}, nullptr);
+    bar.setPanelText(0, QStringLiteral("Motor Geri Sarıyor"));
+    bar.setPanelText(2, QStringLiteral("ZENİTRA PROJESİ"));
+    QCOMPARE(bar.panelText(0), QStringLiteral("Motor Geri Sarıyor"));
+    QCOMPARE(bar.panelText(1), QString());
+    QCOMPARE(bar.panel(1)->x(), 150);
+    QCOMPARE(bar.panel(2)->x(), 500);
+    QCOMPARE(bar.panel(0)->alignment(), Qt::AlignCenter);
 }
 
 QTEST_MAIN(TestToolkit)
