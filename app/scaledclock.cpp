@@ -32,3 +32,10 @@ QDateTime ScaledClock::now() const
     const long double ms = std::clamp(std::floor(scaledNs / 1.0e6L), -kLimitMs, kLimitMs);
     return start_.addMSecs(static_cast<qint64>(ms));
 }
+
+std::unique_ptr<Clock> makeProgramClock(const std::optional<QDateTime>& start, double rate)
+{
+    if (!start && rate == 1.0)
+        return std::make_unique<SystemClock>();
+    return std::make_unique<ScaledClock>(start.value_or(QDateTime::currentDateTime()), rate);
+}

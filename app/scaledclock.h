@@ -2,8 +2,12 @@
 
 #include "app/clock.h"
 
+#include <QDateTime>
+
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 
 // A clock for demonstrations and end-to-end runs: it starts at a chosen local
 // time and runs a fixed number of times faster than real time. Timers, and so
@@ -33,3 +37,7 @@ private:
     MonotonicSource source_;
     std::chrono::nanoseconds origin_;
 };
+
+// The clock the program runs on: the system's, unless a start or a rate other
+// than 1 asks for a scaled one (a rate without a start starts at the present).
+std::unique_ptr<Clock> makeProgramClock(const std::optional<QDateTime>& start, double rate);

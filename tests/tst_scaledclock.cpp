@@ -17,6 +17,7 @@ private slots:
     void repeatedCallsDoNotDrift();
     void rollsOverMidnightAndTheYear();
     void refusesBadSettings();
+    void theProgramScalesOnlyWhenAsked();
 };
 
 namespace {
@@ -113,6 +114,23 @@ void TestScaledClock::refusesBadSettings()
                         std::numeric_limits<double>::quiet_NaN()})
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
                                  ScaledClock(kStart, rate, stepped.source()));
+}
+
+void TestScaledClock::theProgramScalesOnlyWhenAsked()
+{
+    QVERIFY(dynamic_cast<SystemClock*>(makeProgramClock(std::nullopt, 1.0).get()));
+
+    const auto started = makeProgramClock(kStart, 1.0);
+    const auto* scaled = dynamic_cast<const ScaledClock*>(started.get());
+    QVERIFY(scaled);
+    QVERIFY(kStart.msecsTo(scaled->now()) < 60'000); // starts where asked, not at the present
+
+    const QDateTime before = QDateTime::currentDateTime();
+    const auto fast = makeProgramClock(std::nullopt, 60.0);
+    scaled = dynamic_cast<const ScaledClock*>(fast.get());
+    QVERIFY(scaled);
+    QCOMPARE(scaled->rate(), 60.0);
+    QVERIFY(scaled->now() >= before);
 }
 
 QTEST_MAIN(TestScaledClock)
