@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the executable was asked to run on: the real port, or the simulated
+// tracker with its settings. The windows themselves take no arguments.
+struct ProgramOptions
+{
+    std::optional<QString> portDevice; // --port: a ppdev device; none = the simulated tracker
+    double simSpeed = 3.0;             // --sim-speed: degrees per second while a drive line is on
+    double simForwardLimit = 156.0;    // --sim-forward-limit: where the forward end switch closes
+    std::optional<QString> simLog;     // --sim-log: the simulated tracker's state log
+    std::optional<QDateTime> simClock; // --sim-clock: the program's clock starts here (local time)
+    double simClockRate = 1.0;         // --sim-clock-rate: how much faster the program's clock runs
+    QStringList simFaults;             // --sim-fault: names from simFaultNames(), as given
+    bool help = false;                 // --help / -h: print commandLineHelp() and do nothing else
+};
+
+// Either options or a one-line error naming the offending argument.
+struct ParseResult
+{
+    std::optional<ProgramOptions> options;
+    QString error;
+};
+
+// The bounds the simulation's numbers must keep.
+inline constexpr double kSimForwardLimitAbove =
+    24.0;                                            // the home angle: the forward end lies past it
+inline constexpr double kSimForwardLimitMax = 180.0; // the panel never goes past lying flat
+inline constexpr double kSimClockRateMax = 1e6;      // keeps the scaled clock far from overflow
+
+// The faults the simulated tracker can be told to have, in the order of the help.
+const QStringList& simFaultNames();
+
+// Reads the executable's arguments, without the program name: main() passes
+// QCoreApplication::arguments().mid(1) after the application object has taken
+// Qt's own options (-platform, -style, ...) out of the list.
+//
+// Every option takes its value as the next argument or after '='. A next
+// argument that begins with '-' and is not a number is taken for an option,
+// so "--sim-log --port x" reports the missing log name. Numbers are written
+// with a point whatever the locale. --help anywhere wins over everything else
+// on the line, errors included.
+ParseResult parseCommandLine(const QStringList& arguments);
+
+// The English usage text for the terminal, ending with a newline.
+QString commandLineHelp();

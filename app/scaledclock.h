@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/clock.h"
+
+#include <QDateTime>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// A clock for demonstrations and end-to-end runs: it starts at a chosen local
+// time and runs a fixed number of times faster than real time. Timers, and so
+// the panel, keep real time; only the date, the time of day and the sun race.
+class ScaledClock : public Clock
+{
+public:
+    // Time since some fixed point that never jumps; steady_clock by default.
+    using MonotonicSource = std::function<std::chrono::nanoseconds()>;
+
+    static std::chrono::nanoseconds steadyNow();
+
+    // Throws std::invalid_argument for an invalid start or a rate that is not
+    // a finite number above 0.
+    ScaledClock(QDateTime start, double rate, MonotonicSource source = steadyNow);
+
+    // The start plus rate times the real time since construction, cut down to
+    // the millisecond. Each call is worked out afresh from the start, so
+    // nothing accumulates however often it is asked.
+    QDateTime now() const override;
+
+    double rate() const { return rate_; }
+
+private:
+    QDateTime start_;
+    double rate_;
+    MonotonicSource source_;
+    std::chrono::nanoseconds origin_;
+};
+
+// The clock the program runs on: the system's, unless a start or a rate other
+// than 1 asks for a scaled one (a rate without a start starts at the present).
+std::unique_ptr<Clock> makeProgramClock(const std::optional<QDateTime>& start, double rate);

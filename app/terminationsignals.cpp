@@ -1,0 +1,74 @@
+#include "app/terminationsignals.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <stdexcept>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+// The one thing the handler needs; a signal handler can reach nothing else.
+volatile std::sig_atomic_t handlerWriteFd = -1;
+
+// Only an async-signal-safe write: one byte, the signal's number. The pipe is
+// non-blocking, so a pipe full of unread signals drops this one rather than
+// hanging the thread the signal landed on.
+void onTerminationSignal(int signalNumber)
+{
+    const int savedErrno = errno;
+    const auto byte = static_cast<unsigned char>(signalNumber);
+    [[maybe_unused]] const ssize_t written = ::write(handlerWriteFd, &byte, 1);
+    errno = savedErrno;
+}
+
+} // namespace
+
+TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
+{
+    if (handlerWriteFd != -1)
+        throw std::logic_error("TerminationSignals: only one may exist at a time");
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::system_error(errno, std::generic_category(), "TerminationSignals: pipe2");
+    readFd_ = fds[0];
+    writeFd_ = fds[1];
+    handlerWriteFd = writeFd_;
+
+    notifier_ = new QSocketNotifier(readFd_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::drain);
+
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    // One handler at a time, and system calls interrupted by it carry on.
+    sigemptyset(&action.sa_mask);
+    for (int signalNumber : kSignals)
+        sigaddset(&action.sa_mask, signalNumber);
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < kSignals.size(); ++i)
+        ::sigaction(kSignals[i], &action, &previous_[i]);
+}
+
+TerminationSignals::~TerminationSignals()
+{
+    for (std::size_t i = 0; i < kSignals.size(); ++i)
+        ::sigaction(kSignals[i], &previous_[i], nullptr);
+    handlerWriteFd = -1;
+    delete notifier_; // before its descriptor goes
+    ::close(readFd_);
+    ::close(writeFd_);
+}
+
+void TerminationSignals::drain()
+{
+    unsigned char caught[64];
+    ssize_t count = 0;
+    do {
+        count = ::read(readFd_, caught, sizeof caught);
+        for (ssize_t i = 0; i < count; ++i)
+            emit received(caught[i]);
+    } while (count > 0 || (count < 0 && errno == EINTR));
+}

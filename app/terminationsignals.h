@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+
+#include <array>
+#include <signal.h>
+
+class QSocketNotifier;
+
+// Turns SIGINT, SIGTERM and SIGHUP into the Qt signal received(), delivered
+// through the event loop, so that the program can switch its drive lines off
+// and end in order however the terminal or the system asks it to stop.
+class TerminationSignals : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::array kSignals{SIGINT, SIGTERM, SIGHUP};
+
+    // Catches the signals from now on. Only one may exist at a time (the
+    // handler has one pipe to write to): a second throws std::logic_error.
+    // Throws std::system_error when the pipe cannot be made.
+    explicit TerminationSignals(QObject* parent = nullptr);
+    // Puts back what the signals did before.
+    ~TerminationSignals() override;
+
+    TerminationSignals(const TerminationSignals&) = delete;
+    TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+signals:
+    // Once per signal caught, in the order caught; again for a second Ctrl+C.
+    void received(int signalNumber);
+
+private:
+    void drain();
+
+    int readFd_ = -1;
+    int writeFd_ = -1;
+    std::array<struct sigaction, kSignals.size()> previous_{};
+    QSocketNotifier* notifier_ = nullptr;
+};

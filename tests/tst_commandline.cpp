@@ -1,0 +1,301 @@
+#include "app/commandline.h"
+
+#include <QTest>
+
+#include <cstdlib>
+#include <ctime>
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void acceptsGoodLines_data();
+    void acceptsGoodLines();
+    void refusesBadLines_data();
+    void refusesBadLines();
+    void helpWinsOverEverything_data();
+    void helpWinsOverEverything();
+    void numbersTakeThePointInAnyLocale();
+    void refusesATimeTheLocalClocksSkip();
+    void helpListsEveryOptionAndDefault();
+};
+
+namespace {
+
+QStringList split(const char* line)
+{
+    return QString::fromUtf8(line).split(u' ', Qt::SkipEmptyParts);
+}
+
+QDateTime local(int year, int month, int day, int hour, int minute, int second)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+}
+
+} // namespace
+
+void TestCommandLine::acceptsGoodLines_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<ProgramOptions>("expected");
+
+    const ProgramOptions defaults;
+    QTest::newRow("nothing: the simulated tracker") << QStringList() << defaults;
+
+    ProgramOptions port;
+    port.portDevice = QStringLiteral("/dev/parport0");
+    QTest::newRow("real port") << split("--port /dev/parport0") << port;
+    port.portDevice = QStringLiteral("/dev/parport1");
+    QTest::newRow("real port after =") << split("--port=/dev/parport1") << port;
+
+    ProgramOptions sim;
+    sim.simSpeed = 2.5;
+    sim.simForwardLimit = 180.0;
+    sim.simLog = QStringLiteral("state.log");
+    sim.simClock = local(2024, 6, 21, 5, 30, 0);
+    sim.simClockRate = 60.0;
+    QTest::newRow("every number, both forms")
+        << split("--sim-speed 2.5 --sim-forward-limit=180 --sim-log state.log "
+                 "--sim-clock=2024-06-21T05:30:00 --sim-clock-rate 60")
+        << sim;
+
+    ProgramOptions bounds;
+    bounds.simSpeed = 0.5;
+    bounds.simForwardLimit = 24.1;
+    bounds.simClockRate = 1e6;
+    QTest::newRow("near the bounds")
+        << split("--sim-speed .5 --sim-forward-limit 24.1 --sim-clock-rate=1000000") << bounds;
+
+    ProgramOptions faults;
+    faults.simFaults =
+        QStringList{QStringLiteral("forward-stuck-closed"), QStringLiteral("home-stuck-open"),
+                    QStringLiteral("second-writer")};
+    QTest::newRow("faults in order, different switches")
+        << split("--sim-fault forward-stuck-closed --sim-fault=home-stuck-open "
+                 "--sim-fault second-writer")
+        << faults;
+
+    ProgramOptions oddLog;
+    oddLog.simLog = QStringLiteral("-state.log");
+    QTest::newRow("a dash-led file name after =") << split("--sim-log=-state.log") << oddLog;
+
+    ProgramOptions midnight;
+    midnight.simClock = local(2024, 12, 31, 23, 59, 59);
+    QTest::newRow("last second of the year")
+        << split("--sim-clock 2024-12-31T23:59:59") << midnight;
+}
+
+void TestCommandLine::acceptsGoodLines()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(ProgramOptions, expected);
+
+    const ParseResult result = parseCommandLine(arguments);
+    QCOMPARE(result.error, QString());
+    QVERIFY(result.options.has_value());
+    const ProgramOptions& got = *result.options;
+    QCOMPARE(got.portDevice, expected.portDevice);
+    QCOMPARE(got.simSpeed, expected.simSpeed);
+    QCOMPARE(got.simForwardLimit, expected.simForwardLimit);
+    QCOMPARE(got.simLog, expected.simLog);
+    QCOMPARE(got.simClock, expected.simClock);
+    if (got.simClock)
+        QCOMPARE(got.simClock->timeSpec(), Qt::LocalTime);
+    QCOMPARE(got.simClockRate, expected.simClockRate);
+    QCOMPARE(got.simFaults, expected.simFaults);
+    QCOMPARE(got.help, false);
+}
+
+void TestCommandLine::refusesBadLines_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+
+    const char* notNumber = "'%1' is not a number (write it with a point, e.g. 2.5)";
+    const QString notDate =
+        QStringLiteral("--sim-clock: '%1' is not a date and time of the form YYYY-MM-DDTHH:MM:SS");
+
+    QTest::newRow("unknown option") << split("--speed 3") << "unknown option '--speed'";
+    QTest::newRow("unknown option with =") << split("--bogus=1") << "unknown option '--bogus'";
+    QTest::newRow("unknown short option") << split("-v") << "unknown option '-v'";
+    QTest::newRow("lone double dash") << split("--") << "unknown option '--'";
+    QTest::newRow("stray argument")
+        << split("/dev/parport0") << "unexpected argument '/dev/parport0'";
+    QTest::newRow("stray after a value") << split("--sim-speed 2 3") << "unexpected argument '3'";
+    QTest::newRow("help with a value") << split("--help=yes") << "--help takes no value";
+
+    QTest::newRow("missing value at the end") << split("--port") << "--port needs a value (DEVICE)";
+    QTest::newRow("missing value before an option")
+        << split("--sim-log --sim-speed 2") << "--sim-log needs a value (FILE)";
+    QTest::newRow("empty value after =")
+        << split("--sim-speed=") << "--sim-speed needs a value (DEG_PER_S)";
+
+    QTest::newRow("decimal comma")
+        << split("--sim-speed 2,5")
+        << QStringLiteral("--sim-speed: ") + QString::fromUtf8(notNumber).arg("2,5");
+    QTest::newRow("exponent") << split("--sim-clock-rate=1e3")
+                              << QStringLiteral("--sim-clock-rate: ") +
+                                     QString::fromUtf8(notNumber).arg("1e3");
+    QTest::newRow("infinity") << split("--sim-speed inf")
+                              << QStringLiteral("--sim-speed: ") +
+                                     QString::fromUtf8(notNumber).arg("inf");
+    QTest::newRow("word") << split("--sim-forward-limit=far")
+                          << QStringLiteral("--sim-forward-limit: ") +
+                                 QString::fromUtf8(notNumber).arg("far");
+
+    QTest::newRow("negative speed")
+        << split("--sim-speed -1") << "--sim-speed: '-1' must be greater than 0";
+    QTest::newRow("zero speed") << split("--sim-speed=0.0")
+                                << "--sim-speed: '0.0' must be greater than 0";
+    QTest::newRow("forward limit at home")
+        << split("--sim-forward-limit 24")
+        << "--sim-forward-limit: '24' must be above 24 and at most 180";
+    QTest::newRow("forward limit past flat")
+        << split("--sim-forward-limit 180.5")
+        << "--sim-forward-limit: '180.5' must be above 24 and at most 180";
+    QTest::newRow("rate 0") << split("--sim-clock-rate 0")
+                            << "--sim-clock-rate: '0' must be greater than 0 and at most 1000000";
+    QTest::newRow("rate too high")
+        << split("--sim-clock-rate 1000001")
+        << "--sim-clock-rate: '1000001' must be greater than 0 and at most 1000000";
+
+    QTest::newRow("no such day") << split("--sim-clock 2023-02-29T12:00:00")
+                                 << notDate.arg("2023-02-29T12:00:00");
+    QTest::newRow("hour 24") << split("--sim-clock 2024-06-21T24:00:00")
+                             << notDate.arg("2024-06-21T24:00:00");
+    QTest::newRow("date only") << split("--sim-clock=2024-06-21") << notDate.arg("2024-06-21");
+    QTest::newRow("short fields") << split("--sim-clock 2024-6-21T5:30:00")
+                                  << notDate.arg("2024-6-21T5:30:00");
+    QTest::newRow("with a zone") << split("--sim-clock 2024-06-21T05:30:00Z")
+                                 << notDate.arg("2024-06-21T05:30:00Z");
+
+    QTest::newRow("unknown fault")
+        << split("--sim-fault motor-on")
+        << "--sim-fault: unknown fault 'motor-on' (one of reed-stuck, home-stuck-open, "
+           "home-stuck-closed, forward-stuck-open, forward-stuck-closed, second-writer)";
+    QTest::newRow("same fault twice") << split("--sim-fault reed-stuck --sim-fault=reed-stuck")
+                                      << "--sim-fault reed-stuck given twice";
+    QTest::newRow("switch stuck both ways")
+        << split("--sim-fault forward-stuck-open --sim-fault forward-stuck-closed")
+        << "--sim-fault forward-stuck-closed cannot be used with --sim-fault forward-stuck-open";
+
+    QTest::newRow("speed twice") << split("--sim-speed 2 --sim-speed=3")
+                                 << "--sim-speed given twice";
+    QTest::newRow("port twice") << split("--port /dev/parport0 --port /dev/parport1")
+                                << "--port given twice";
+
+    const char* withPort =
+        " cannot be used with --port: the simulation options apply only to the simulated tracker";
+    QTest::newRow("sim option after port")
+        << split("--port /dev/parport0 --sim-speed 2")
+        << QStringLiteral("--sim-speed") + QLatin1String(withPort);
+    QTest::newRow("sim option before port")
+        << split("--sim-fault reed-stuck --sim-log=x --port=/dev/parport0")
+        << QStringLiteral("--sim-fault") + QLatin1String(withPort);
+    QTest::newRow("clock with port")
+        << split("--sim-clock-rate 60 --port /dev/parport0")
+        << QStringLiteral("--sim-clock-rate") + QLatin1String(withPort);
+
+    QTest::newRow("the first error is the one told")
+        << split("--sim-speed x --bogus")
+        << QStringLiteral("--sim-speed: ") + QString::fromUtf8(notNumber).arg("x");
+}
+
+void TestCommandLine::refusesBadLines()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+
+    const ParseResult result = parseCommandLine(arguments);
+    QVERIFY(!result.options.has_value());
+    QCOMPARE(result.error, error);
+    QVERIFY(!result.error.contains(u'\n'));
+}
+
+void TestCommandLine::helpWinsOverEverything_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("--help") << split("--help");
+    QTest::newRow("-h") << split("-h");
+    QTest::newRow("after an unknown option") << split("--bogus -h");
+    QTest::newRow("before a bad value") << split("--help --sim-speed -1");
+    QTest::newRow("with a port conflict") << split("--port /dev/parport0 --sim-speed 2 --help");
+}
+
+void TestCommandLine::helpWinsOverEverything()
+{
+    QFETCH(QStringList, arguments);
+
+    const ParseResult result = parseCommandLine(arguments);
+    QCOMPARE(result.error, QString());
+    QVERIFY(result.options.has_value());
+    QVERIFY(result.options->help);
+}
+
+void TestCommandLine::numbersTakeThePointInAnyLocale()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    const ParseResult point = parseCommandLine(split("--sim-speed 2.5 --sim-clock-rate=1.5"));
+    const ParseResult comma = parseCommandLine(split("--sim-speed 2,5"));
+    const QString help = commandLineHelp();
+    QLocale::setDefault(before);
+
+    QVERIFY(point.options.has_value());
+    QCOMPARE(point.options->simSpeed, 2.5);
+    QCOMPARE(point.options->simClockRate, 1.5);
+    QVERIFY(!comma.options.has_value());
+    QVERIFY(help.contains(QLatin1String("at most 1000000 (default 1)")));
+}
+
+void TestCommandLine::refusesATimeTheLocalClocksSkip()
+{
+    // In Berlin the clocks went from 02:00 straight to 03:00 on 31 March 2024.
+    const QByteArray before = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const ParseResult gap = parseCommandLine(split("--sim-clock 2024-03-31T02:30:00"));
+    const ParseResult after = parseCommandLine(split("--sim-clock 2024-03-31T03:30:00"));
+    if (before.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", before);
+    tzset();
+
+    QCOMPARE(gap.error, QStringLiteral("--sim-clock: '2024-03-31T02:30:00' does not exist in local "
+                                       "time (a daylight-saving change skips it)"));
+    QVERIFY(after.options.has_value());
+    QCOMPARE(after.options->simClock->time(), QTime(3, 30));
+}
+
+void TestCommandLine::helpListsEveryOptionAndDefault()
+{
+    const QString help = commandLineHelp();
+    const QStringList expected{
+        QStringLiteral("--port DEVICE"),
+        QStringLiteral("--sim-speed DEG_PER_S"),
+        QStringLiteral("--sim-forward-limit DEG"),
+        QStringLiteral("--sim-log FILE"),
+        QStringLiteral("--sim-clock YYYY-MM-DDTHH:MM:SS"),
+        QStringLiteral("--sim-clock-rate N"),
+        QStringLiteral("--sim-fault NAME"),
+        QStringLiteral("-h, --help"),
+        QStringLiteral("(default 3)"),
+        QStringLiteral("(default 156)"),
+        QStringLiteral("above the home angle 24 and at most 180"),
+        QStringLiteral("Without --port the program runs on\nthe simulated tracker."),
+    };
+    for (const QString& part : expected)
+        QVERIFY2(help.contains(part), qPrintable(part));
+    for (const QString& fault : simFaultNames())
+        QVERIFY2(help.contains(QLatin1String("\n  ") + fault + QLatin1String("  ")),
+                 qPrintable(fault));
+    QVERIFY(help.endsWith(u'\n'));
+    for (const QString& line : help.split(u'\n'))
+        QVERIFY2(line.size() <= 80, qPrintable(line));
+}
+
+QTEST_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
