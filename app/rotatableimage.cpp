@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -41,26 +42,46 @@ Rotation rotationOf(int angle)
     }
 }
 
-// Looks up where a point of the turned canvas comes from. Screen y runs down,
-// so turning (1, 0) towards (0, 1) is clockwise on screen.
+// Looks up where points of the turned canvas come from. Screen y runs down,
+// so turning (1, 0) towards (0, 1) is clockwise on screen. Source points are
+// kept in 32.32 fixed point so that walking along a row is two additions a
+// sample; quarter turns stay exact, since every sample point is a multiple of
+// an eighth of a pixel.
 class TurnedSampler
 {
 public:
+    struct Point
+    {
+        qint64 x;
+        qint64 y;
+    };
+
     TurnedSampler(const QImage& canvas, QPoint axis, QRgb back, int angle)
-        : canvas_(canvas), back_(back), turn_(rotationOf(angle)), cx_(axis.x() + 0.5),
+        : bits_(canvas.constBits()), stride_(canvas.bytesPerLine()), width_(canvas.width()),
+          height_(canvas.height()), back_(back), turn_(rotationOf(angle)), cx_(axis.x() + 0.5),
           cy_(axis.y() + 0.5)
     {
     }
 
-    QRgb at(double x, double y) const
+    // The source of the turned canvas's point (x, y).
+    Point sourceOf(double x, double y) const
     {
         const double ux = x - cx_;
         const double uy = y - cy_;
-        const auto sx = static_cast<int>(std::floor(cx_ + ux * turn_.cos + uy * turn_.sin));
-        const auto sy = static_cast<int>(std::floor(cy_ - ux * turn_.sin + uy * turn_.cos));
-        if (sx < 0 || sy < 0 || sx >= canvas_.width() || sy >= canvas_.height())
+        return {fixed(cx_ + ux * turn_.cos + uy * turn_.sin),
+                fixed(cy_ - ux * turn_.sin + uy * turn_.cos)};
+    }
+
+    // How far the source moves for a step of `dx` along a row.
+    Point rowStep(double dx) const { return {fixed(dx * turn_.cos), fixed(-dx * turn_.sin)}; }
+
+    QRgb colourAt(Point source) const
+    {
+        const auto sx = static_cast<qint64>(source.x >> kFraction);
+        const auto sy = static_cast<qint64>(source.y >> kFraction);
+        if (sx < 0 || sy < 0 || sx >= width_ || sy >= height_)
             return back_;
-        return reinterpret_cast<const QRgb*>(canvas_.constScanLine(sy))[sx];
+        return reinterpret_cast<const QRgb*>(bits_ + sy * stride_)[sx];
     }
 
     // Where the canvas rectangle `from` lands, as whole output pixels.
@@ -86,7 +107,13 @@ public:
     }
 
 private:
-    const QImage& canvas_;
+    static constexpr int kFraction = 32;
+    static qint64 fixed(double value) { return std::llround(std::ldexp(value, kFraction)); }
+
+    const uchar* bits_;
+    qsizetype stride_;
+    int width_;
+    int height_;
     QRgb back_;
     Rotation turn_;
     double cx_;
@@ -171,7 +198,7 @@ QImage turnCanvas(const QImage& canvas, QPoint axis, QColor back, int angle)
     const QRgb backRgb = back.rgb();
     const TurnedSampler sampler(source, axis, backRgb, angle);
     const int height = source.height();
-    const QRgb key = sampler.at(0.5, height - 0.5);
+    const QRgb key = sampler.colourAt(sampler.sourceOf(0.5, height - 0.5));
 
     QImage result(source.size(), QImage::Format_ARGB32_Premultiplied);
     result.fill(Qt::transparent);
@@ -185,30 +212,41 @@ QImage turnCanvas(const QImage& canvas, QPoint axis, QColor back, int angle)
         region &= sampler.landing(figure);
     }
 
+    struct Coverage
+    {
+        unsigned hits, red, green, blue;
+    };
+    std::vector<Coverage> row(size_t(std::max(0, region.width())));
+    const TurnedSampler::Point step = sampler.rowStep(1.0 / kGrid);
     for (int y = region.top(); y <= region.bottom(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
-        for (int x = region.left(); x <= region.right(); ++x) {
-            int hits = 0;
-            unsigned red = 0, green = 0, blue = 0;
-            for (int j = 0; j < kGrid; ++j) {
-                for (int i = 0; i < kGrid; ++i) {
-                    const QRgb c = sampler.at(x + (i + 0.5) / kGrid, y + (j + 0.5) / kGrid);
-                    if (c == key)
-                        continue;
-                    ++hits;
-                    red += qRed(c);
-                    green += qGreen(c);
-                    blue += qBlue(c);
-                }
+        std::fill(row.begin(), row.end(), Coverage{});
+        for (int j = 0; j < kGrid; ++j) {
+            TurnedSampler::Point from =
+                sampler.sourceOf(region.left() + 0.5 / kGrid, y + (j + 0.5) / kGrid);
+            for (size_t s = 0; s < row.size() * kGrid; ++s) {
+                const QRgb c = sampler.colourAt(from);
+                from.x += step.x;
+                from.y += step.y;
+                if (c == key)
+                    continue;
+                Coverage& pixel = row[s / kGrid];
+                ++pixel.hits;
+                pixel.red += qRed(c);
+                pixel.green += qGreen(c);
+                pixel.blue += qBlue(c);
             }
-            // Sums over the hits divided by all samples are the premultiplied
-            // channels; they never exceed the alpha, 255 per hit.
-            if (hits > 0) {
-                constexpr unsigned half = kSamples / 2;
+        }
+        // Sums over the hits divided by all samples are the premultiplied
+        // channels; they never exceed the alpha, 255 a hit.
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y)) + region.left();
+        constexpr unsigned half = kSamples / 2;
+        for (size_t x = 0; x < row.size(); ++x) {
+            const Coverage& pixel = row[x];
+            if (pixel.hits > 0)
                 line[x] =
-                    qRgba(int((red + half) / kSamples), int((green + half) / kSamples),
-                          int((blue + half) / kSamples), int((255u * hits + half) / kSamples));
-            }
+                    qRgba(int((pixel.red + half) / kSamples), int((pixel.green + half) / kSamples),
+                          int((pixel.blue + half) / kSamples),
+                          int((255u * pixel.hits + half) / kSamples));
         }
     }
     return result;
