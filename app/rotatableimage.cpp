@@ -26,7 +26,8 @@ struct Rotation
 // Quarter turns are exact, so they move whole pixels and nothing else.
 Rotation rotationOf(int angle)
 {
-    switch ((angle % 360 + 360) % 360) {
+    const int turn = (angle % 360 + 360) % 360;
+    switch (turn) {
     case 0:
         return {1.0, 0.0};
     case 90:
@@ -36,7 +37,7 @@ Rotation rotationOf(int angle)
     case 270:
         return {0.0, -1.0};
     default: {
-        const double radians = angle * std::numbers::pi / 180.0;
+        const double radians = turn * std::numbers::pi / 180.0;
         return {std::cos(radians), std::sin(radians)};
     }
     }
@@ -77,8 +78,8 @@ public:
 
     QRgb colourAt(Point source) const
     {
-        const auto sx = static_cast<qint64>(source.x >> kFraction);
-        const auto sy = static_cast<qint64>(source.y >> kFraction);
+        const qint64 sx = source.x >> kFraction;
+        const qint64 sy = source.y >> kFraction;
         if (sx < 0 || sy < 0 || sx >= width_ || sy >= height_)
             return back_;
         return reinterpret_cast<const QRgb*>(bits_ + sy * stride_)[sx];
