@@ -3,25 +3,92 @@
 #include <QColor>
 #include <QImage>
 #include <QPoint>
+#include <QSize>
 #include <QWidget>
 
-// Temporary stand-in until the real control lands.
+#include <QtGlobal>
+
+// The drawing steps of a rotatable picture, as pure functions.
+
+// The picture laid centred on a canvas of `size` filled with `back`, leaving
+// out the picture's own background: every pixel of the colour of its
+// bottom-left pixel. A picture larger than the canvas is cut evenly.
+QImage pictureCanvas(const QImage& picture, QSize size, QColor back);
+
+// The canvas turned by `angle` whole degrees about the centre of pixel `axis`,
+// clockwise on screen for a positive angle, modulo 360; what comes from
+// outside the canvas is `back`. The colour of the result's bottom-left pixel
+// is transparent, so only the figure remains; edges are smoothed by coverage,
+// never blended with that colour. Premultiplied ARGB.
+QImage turnCanvas(const QImage& canvas, QPoint axis, QColor back, int angle);
+
+// Both steps: what a rotatable picture of that size draws.
+QImage turnedCanvas(const QImage& picture, QSize size, QPoint axis, QColor back, int angle);
+
+// The image with every pixel of its bottom-left pixel's colour transparent,
+// the way button glyphs lose their background.
+QImage keyOutBottomLeft(const QImage& image);
+
+// A picture drawn turned by whole degrees about an axis point; only its figure
+// covers the window beneath.
 class RotatableImage : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit RotatableImage(QWidget* parent = nullptr) : QWidget(parent) {}
+    explicit RotatableImage(QWidget* parent = nullptr);
 
-    void setPicture(const QImage& picture) { picture_ = picture; }
-    void setAxis(QPoint axis) { axis_ = axis; }
-    void setBackColor(QColor color) { back_ = color; }
-    void setAngle(qint16 angle) { angle_ = angle; }
+    // A 24-bit picture on a plain background, drawn centred.
+    void setPicture(const QImage& picture);
+    const QImage& picture() const { return picture_; }
+
+    // The turning point, in pixels from the control's top-left corner.
+    void setAxis(QPoint axis);
+    QPoint axis() const { return axis_; }
+
+    // Fills what the turned picture leaves bare.
+    void setBackColor(QColor color);
+    QColor backColor() const { return back_; }
+
+    // Any 16-bit value is kept as set; it draws modulo 360. Setting the value
+    // already held does nothing at all, since the monitor sets it every
+    // millisecond; the turn itself is made at the next paint.
+    void setAngle(qint16 angle);
     qint16 angle() const { return angle_; }
 
+    // The low 16 bits of a wider whole number, as an angle.
+    static qint16 angleFromWide(long long value);
+    // Degrees to an angle: rounded to the nearest whole degree, a half to the
+    // even neighbour, then the low 16 bits. A value beyond any whole number
+    // (infinite, NaN, past 64 bits) throws HandlerError.
+    static qint16 roundedAngle(long double degrees);
+
+    // What a paint draws now; made once for each angle, size, picture, axis
+    // and back colour, so repaints at an unchanged angle cost nothing.
+    QImage render() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    struct TurnKey
+    {
+        QSize size;
+        qint64 picture = 0;
+        QRgb back = 0;
+        QPoint axis;
+        qint16 angle = 0;
+        bool operator==(const TurnKey&) const = default;
+    };
+    TurnKey currentKey() const;
+
     QImage picture_;
     QPoint axis_;
-    QColor back_;
+    QColor back_ = Qt::white;
     qint16 angle_ = 0;
+
+    mutable TurnKey canvasKey_;
+    mutable QImage canvas_;
+    mutable TurnKey turnedKey_;
+    mutable QImage turned_;
 };
