@@ -25,12 +25,6 @@ constexpr std::uint8_t mask(int bit)
 
 inline constexpr std::uint8_t kDriveMask = mask(kForwardDriveBit) | mask(kBackwardDriveBit);
 
-// The line character of one bit: '1' or '0'.
-constexpr char lineChar(std::uint8_t byte, int bit)
-{
-    return (byte & mask(bit)) != 0 ? '1' : '0';
-}
-
 // A byte as eight line characters, most significant bit first: element 0 is
 // bit 7, element 7 is bit 0.
 std::array<char, 8> lineText(std::uint8_t byte);

@@ -92,7 +92,7 @@ std::uint8_t SimulatedTracker::readByte(std::uint16_t port)
     if (port == kDataPort)
         return data_;
     if (port == kStatusPort)
-        return statusByte();
+        return statusByteAt(lastAngle_); // the moment of this access, as logged
     return 0;
 }
 
@@ -171,7 +171,12 @@ bool SimulatedTracker::forwardEnd() const
 
 std::uint8_t SimulatedTracker::statusByte() const
 {
-    const StatusLines s = statusAt(trueAngle());
+    return statusByteAt(trueAngle());
+}
+
+std::uint8_t SimulatedTracker::statusByteAt(double angle) const
+{
+    const StatusLines s = statusAt(angle);
     return static_cast<std::uint8_t>((s.reed ? lines::mask(lines::kReedBit) : 0) |
                                      (s.backwardEnd ? lines::mask(lines::kBackwardEndBit) : 0) |
                                      (s.forwardEnd ? lines::mask(lines::kForwardEndBit) : 0));

@@ -112,6 +112,7 @@ private:
     double angleAt(std::chrono::nanoseconds time) const;
     double secondsAtAngle(double angle, std::chrono::nanoseconds until) const;
     StatusLines statusAt(double angle) const;
+    std::uint8_t statusByteAt(double angle) const;
     StatusLines statusOf(long long reedIndex, bool atHome, bool atLimit) const;
     long long reedIndex(double angle) const;
 
