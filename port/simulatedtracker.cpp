@@ -1,0 +1,338 @@
+#include "port/simulatedtracker.h"
+
+#include "app/clock.h"
+#include "port/lines.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+using std::chrono::nanoseconds;
+
+namespace {
+
+double seconds(nanoseconds duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
+
+// The motor turns only while exactly one drive line is on; with both on it stalls.
+int directionOf(std::uint8_t data)
+{
+    const bool forward = (data & lines::mask(lines::kForwardDriveBit)) != 0;
+    const bool backward = (data & lines::mask(lines::kBackwardDriveBit)) != 0;
+    return int(forward) - int(backward);
+}
+
+bool switchClosed(SwitchFault fault, bool atEnd)
+{
+    switch (fault) {
+    case SwitchFault::StuckOpen:
+        return false;
+    case SwitchFault::StuckClosed:
+        return true;
+    case SwitchFault::None:
+        break;
+    }
+    return atEnd;
+}
+
+const SimulatorSettings& checked(const SimulatorSettings& s)
+{
+    if (!(s.speed > 0) || !std::isfinite(s.speed))
+        throw std::invalid_argument("simulator: the motor speed must be a positive number");
+    if (!std::isfinite(s.homeAngle) || !std::isfinite(s.forwardLimit) ||
+        !(s.forwardLimit > s.homeAngle))
+        throw std::invalid_argument("simulator: the forward limit must lie above the home angle");
+    const double start = s.startAngle.value_or(s.homeAngle);
+    if (!(start >= s.homeAngle && start <= s.forwardLimit))
+        throw std::invalid_argument(
+            "simulator: the start angle must lie between the home angle and the forward limit");
+    return s;
+}
+
+} // namespace
+
+MonotonicClock steadyMonotonicClock()
+{
+    return [] {
+        return std::chrono::duration_cast<nanoseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+    };
+}
+
+struct SimulatedTracker::Crossing
+{
+    enum class Line
+    {
+        Reed,
+        Home,
+        Limit
+    };
+    double angle;
+    Line line;
+    long long reedIndex; // for Line::Reed: the reed grid index after the crossing
+    bool closed;         // for Line::Home and Line::Limit: the switch after the crossing
+};
+
+SimulatedTracker::SimulatedTracker(SimulatorSettings settings, MonotonicClock clock)
+    : settings_(checked(settings)), startAngle_(settings.startAngle.value_or(settings.homeAngle)),
+      clock_(std::move(clock)), startTime_(clock_()), lastTime_(startTime_),
+      lastAngle_(startAngle_), lastStatus_(statusAt(startAngle_)), segmentTime_(startTime_),
+      segmentAngle_(startAngle_)
+{
+}
+
+std::uint8_t SimulatedTracker::readByte(std::uint16_t port)
+{
+    access();
+    if (port == kDataPort)
+        return data_;
+    if (port == kStatusPort)
+        return statusByteAt(lastAngle_); // the moment of this access, as logged
+    return 0;
+}
+
+void SimulatedTracker::writeByte(std::uint16_t port, std::uint8_t value)
+{
+    access();
+    if (port == kDataPort)
+        storeData(value);
+}
+
+void SimulatedTracker::setLog(std::ostream* log, const Clock* clock)
+{
+    advance();
+    log_ = log;
+    logClock_ = clock;
+}
+
+void SimulatedTracker::setReedStuck(bool stuck)
+{
+    advance();
+    if (stuck && !stuckReed_)
+        stuckReed_ = lastStatus_.reed;
+    else if (!stuck)
+        stuckReed_.reset();
+    noteCurrentStatus();
+}
+
+void SimulatedTracker::setBackwardEndFault(SwitchFault fault)
+{
+    advance();
+    backwardEndFault_ = fault;
+    noteCurrentStatus();
+}
+
+void SimulatedTracker::setForwardEndFault(SwitchFault fault)
+{
+    advance();
+    forwardEndFault_ = fault;
+    noteCurrentStatus();
+}
+
+void SimulatedTracker::injectSecondWriter()
+{
+    secondWriterPending_ = true;
+}
+
+double SimulatedTracker::trueAngle() const
+{
+    return angleAt(now());
+}
+
+bool SimulatedTracker::forwardDrive() const
+{
+    return (data_ & lines::mask(lines::kForwardDriveBit)) != 0;
+}
+
+bool SimulatedTracker::backwardDrive() const
+{
+    return (data_ & lines::mask(lines::kBackwardDriveBit)) != 0;
+}
+
+bool SimulatedTracker::reed() const
+{
+    return statusAt(trueAngle()).reed;
+}
+
+bool SimulatedTracker::backwardEnd() const
+{
+    return statusAt(trueAngle()).backwardEnd;
+}
+
+bool SimulatedTracker::forwardEnd() const
+{
+    return statusAt(trueAngle()).forwardEnd;
+}
+
+std::uint8_t SimulatedTracker::statusByte() const
+{
+    return statusByteAt(trueAngle());
+}
+
+std::uint8_t SimulatedTracker::statusByteAt(double angle) const
+{
+    const StatusLines s = statusAt(angle);
+    return static_cast<std::uint8_t>((s.reed ? lines::mask(lines::kReedBit) : 0) |
+                                     (s.backwardEnd ? lines::mask(lines::kBackwardEndBit) : 0) |
+                                     (s.forwardEnd ? lines::mask(lines::kForwardEndBit) : 0));
+}
+
+nanoseconds SimulatedTracker::now() const
+{
+    return std::max(clock_(), lastTime_);
+}
+
+double SimulatedTracker::angleAt(nanoseconds time) const
+{
+    const double travelled = settings_.speed * seconds(time - segmentTime_);
+    return std::clamp(segmentAngle_ + direction_ * travelled, settings_.homeAngle,
+                      settings_.forwardLimit);
+}
+
+// When, in seconds since start, the current piece of motion passed an angle on
+// its way up to the time given.
+double SimulatedTracker::secondsAtAngle(double angle, nanoseconds until) const
+{
+    const double sinceSegment = (angle - segmentAngle_) / (direction_ * settings_.speed);
+    return std::clamp(seconds(segmentTime_ - startTime_) + sinceSegment,
+                      seconds(lastTime_ - startTime_), seconds(until - startTime_));
+}
+
+long long SimulatedTracker::reedIndex(double angle) const
+{
+    return static_cast<long long>(std::floor(angle / kHalfStep));
+}
+
+SimulatedTracker::StatusLines SimulatedTracker::statusOf(long long index, bool atHome,
+                                                         bool atLimit) const
+{
+    return {stuckReed_.value_or(index % 2 != 0), switchClosed(backwardEndFault_, atHome),
+            switchClosed(forwardEndFault_, atLimit)};
+}
+
+SimulatedTracker::StatusLines SimulatedTracker::statusAt(double angle) const
+{
+    return statusOf(reedIndex(angle), angle <= settings_.homeAngle,
+                    angle >= settings_.forwardLimit);
+}
+
+void SimulatedTracker::access()
+{
+    advance();
+    if (secondWriterPending_) {
+        secondWriterPending_ = false;
+        storeData(data_ | lines::kDriveMask);
+    }
+}
+
+void SimulatedTracker::advance()
+{
+    const nanoseconds time = now();
+    const double angle = angleAt(time);
+    if (log_ && angle != lastAngle_)
+        logCrossings(lastAngle_, angle, time);
+    // Whatever the crossings said, the lines now are those of the present angle.
+    noteStatus(seconds(time - startTime_), angle, statusAt(angle));
+    lastTime_ = time;
+    lastAngle_ = angle;
+}
+
+// Logs, in the order of travel, each status change between two angles of the
+// current piece of motion, at the angle and time where it happened.
+void SimulatedTracker::logCrossings(double from, double to, nanoseconds until)
+{
+    using Line = Crossing::Line;
+    std::vector<Crossing> crossings;
+    const double home = settings_.homeAngle;
+    const double limit = settings_.forwardLimit;
+    const long long fromIndex = reedIndex(from);
+    const long long toIndex = reedIndex(to);
+    if (to > from) {
+        for (long long k = fromIndex + 1; k <= toIndex; ++k)
+            crossings.push_back({double(k) * kHalfStep, Line::Reed, k, false});
+        if (from <= home && to > home)
+            crossings.push_back({home, Line::Home, 0, false});
+        if (from < limit && to >= limit)
+            crossings.push_back({limit, Line::Limit, 0, true});
+        std::stable_sort(crossings.begin(), crossings.end(),
+                         [](const Crossing& a, const Crossing& b) { return a.angle < b.angle; });
+    } else {
+        for (long long k = fromIndex; k > toIndex; --k)
+            crossings.push_back({double(k) * kHalfStep, Line::Reed, k - 1, false});
+        if (from > home && to <= home)
+            crossings.push_back({home, Line::Home, 0, true});
+        if (from >= limit && to < limit)
+            crossings.push_back({limit, Line::Limit, 0, false});
+        std::stable_sort(crossings.begin(), crossings.end(),
+                         [](const Crossing& a, const Crossing& b) { return a.angle > b.angle; });
+    }
+
+    long long index = fromIndex;
+    bool atHome = from <= home;
+    bool atLimit = from >= limit;
+    for (const Crossing& c : crossings) {
+        switch (c.line) {
+        case Line::Reed:
+            index = c.reedIndex;
+            break;
+        case Line::Home:
+            atHome = c.closed;
+            break;
+        case Line::Limit:
+            atLimit = c.closed;
+            break;
+        }
+        noteStatus(secondsAtAngle(c.angle, until), c.angle, statusOf(index, atHome, atLimit));
+    }
+}
+
+// A fault changes the lines at once, where the panel stands.
+void SimulatedTracker::noteCurrentStatus()
+{
+    noteStatus(seconds(lastTime_ - startTime_), lastAngle_, statusAt(lastAngle_));
+}
+
+void SimulatedTracker::noteStatus(double atSeconds, double angle, StatusLines status)
+{
+    if (status == lastStatus_)
+        return;
+    lastStatus_ = status;
+    logLine(atSeconds, angle, status);
+}
+
+void SimulatedTracker::storeData(std::uint8_t value)
+{
+    data_ = value;
+    const int direction = directionOf(value);
+    if ((value & lines::kDriveMask) == lines::kDriveMask)
+        ++bothOnCount_;
+    if (direction != direction_) {
+        segmentTime_ = lastTime_;
+        segmentAngle_ = lastAngle_;
+        direction_ = direction;
+    }
+    logLine(seconds(lastTime_ - startTime_), lastAngle_, lastStatus_);
+}
+
+void SimulatedTracker::logLine(double atSeconds, double angle, StatusLines status)
+{
+    if (!log_)
+        return;
+    const auto bit = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    const QString clock = logClock_ ? logClock_->now().toString(Qt::ISODate) : QString();
+    // QString::number always writes a point, whatever the locale.
+    const QString line = QStringLiteral("t=") + QString::number(atSeconds, 'f', 3) +
+                         QStringLiteral(" clock=") + clock + QStringLiteral(" angle=") +
+                         QString::number(angle, 'f', 4) + QStringLiteral(" d0=") +
+                         bit(forwardDrive()) + QStringLiteral(" d1=") + bit(backwardDrive()) +
+                         QStringLiteral(" s3=") + bit(status.reed) + QStringLiteral(" s4=") +
+                         bit(status.backwardEnd) + QStringLiteral(" s5=") + bit(status.forwardEnd) +
+                         QStringLiteral(" byte=") + QString::number(data_) + QLatin1Char('\n');
+    // Flushed line by line: the program may be killed by a signal at any time.
+    *log_ << line.toStdString() << std::flush;
+}

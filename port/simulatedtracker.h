@@ -1,0 +1,152 @@
+#pragma once
+
+#include "port/portbackend.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+
+class Clock;
+
+// How the simulated panel is built. Angles in degrees.
+struct SimulatorSettings
+{
+    double speed = 3.0;               // degrees per second while exactly one drive line is on
+    double homeAngle = 24.0;          // the backward end; its switch is closed at and below it
+    double forwardLimit = 156.0;      // the forward end; its switch is closed at and above it
+    std::optional<double> startAngle; // where the panel stands at start; the home angle if unset
+};
+
+// An end switch that no longer follows the panel.
+enum class SwitchFault
+{
+    None,
+    StuckOpen,
+    StuckClosed
+};
+
+// A time source that never goes back; the motor's run is measured on it.
+using MonotonicClock = std::function<std::chrono::nanoseconds()>;
+MonotonicClock steadyMonotonicClock();
+
+// The tracker without hardware, as a port backend: a panel that the drive lines
+// turn, a reed sensor and two end switches on the status lines, faults that can
+// be switched on, and an optional log of its lines.
+//
+// The motion is worked out at every port access from the monotonic clock: the
+// lines were constant since the last access, so that piece is integrated
+// exactly, however irregular the accesses are. The angle is always computed
+// from the moment the drive direction last changed, so rewriting the same drive
+// lines on every tick adds no rounding.
+//
+// Data port 888 reads back as last written (0 at start). Status port 889 has
+// bit 3 reed, bit 4 backward end switch, bit 5 forward end switch; its other
+// bits read 0. Other ports read 0 and ignore writes.
+class SimulatedTracker : public PortBackend
+{
+public:
+    static constexpr double kStepAngle = 0.17625;
+    static constexpr double kHalfStep =
+        kStepAngle / 2; // the reed line changes level every half step
+
+    // Throws std::invalid_argument for a speed that is not positive, a forward
+    // limit not above the home angle, or a start angle outside the two.
+    explicit SimulatedTracker(SimulatorSettings settings = {},
+                              MonotonicClock clock = steadyMonotonicClock());
+
+    std::uint8_t readByte(std::uint16_t port) override;
+    void writeByte(std::uint16_t port, std::uint8_t value) override;
+
+    // The state log, one flushed line per write of the data port and per
+    // change of a status line:
+    //   t=1.234 clock=2024-06-21T12:00:00 angle=24.0581 d0=1 d1=0 s3=1 s4=0 s5=0 byte=129
+    // t is seconds since the simulator was made. A status change is logged by
+    // the access that discovers it, with the time and angle at which it
+    // happened; clock is the program's clock when the line is written, and
+    // stays empty ("clock=") without one. Numbers always use a point. Neither
+    // pointer is owned; pass nullptr to stop logging.
+    void setLog(std::ostream* log, const Clock* clock = nullptr);
+
+    // Faults. A stuck reed keeps the level it has when it sticks. The second
+    // writer writes both drive lines on once, at the next port access, as
+    // another program on the same port would.
+    void setReedStuck(bool stuck);
+    void setBackwardEndFault(SwitchFault fault);
+    void setForwardEndFault(SwitchFault fault);
+    void injectSecondWriter();
+
+    bool reedStuck() const { return stuckReed_.has_value(); }
+    SwitchFault backwardEndFault() const { return backwardEndFault_; }
+    SwitchFault forwardEndFault() const { return forwardEndFault_; }
+    bool secondWriterPending() const { return secondWriterPending_; }
+
+    // The present state, for the simulator window and tests. These are no port
+    // accesses: they move nothing and log nothing, and the angle is exact.
+    double trueAngle() const;
+    bool forwardDrive() const;  // d0
+    bool backwardDrive() const; // d1
+    bool reed() const;          // s3
+    bool backwardEnd() const;   // s4
+    bool forwardEnd() const;    // s5
+    std::uint8_t dataByte() const { return data_; }
+    std::uint8_t statusByte() const;
+    // Writes that left both drive lines on, ours or the second writer's.
+    int bothOnCount() const { return bothOnCount_; }
+    const SimulatorSettings& settings() const { return settings_; }
+
+private:
+    // The status lines as the tracker sets them (faults included).
+    struct StatusLines
+    {
+        bool reed = false;
+        bool backwardEnd = false;
+        bool forwardEnd = false;
+
+        bool operator==(const StatusLines&) const = default;
+    };
+    struct Crossing; // a point of travel where a status line of the sound panel changes
+
+    std::chrono::nanoseconds now() const;
+    double angleAt(std::chrono::nanoseconds time) const;
+    double secondsAtAngle(double angle, std::chrono::nanoseconds until) const;
+    StatusLines statusAt(double angle) const;
+    std::uint8_t statusByteAt(double angle) const;
+    StatusLines statusOf(long long reedIndex, bool atHome, bool atLimit) const;
+    long long reedIndex(double angle) const;
+
+    void access();
+    void advance();
+    void logCrossings(double from, double to, std::chrono::nanoseconds until);
+    void noteCurrentStatus();
+    void noteStatus(double seconds, double angle, StatusLines status);
+    void storeData(std::uint8_t value);
+    void logLine(double seconds, double angle, StatusLines status);
+
+    SimulatorSettings settings_;
+    double startAngle_;
+    MonotonicClock clock_;
+    std::chrono::nanoseconds startTime_;
+
+    // The state at the last access.
+    std::chrono::nanoseconds lastTime_;
+    double lastAngle_;
+    StatusLines lastStatus_;
+    std::uint8_t data_ = 0;
+
+    // The current piece of motion: since segmentTime_ the panel turns from
+    // segmentAngle_ in direction_ (-1, 0 or +1), stopped at the ends.
+    std::chrono::nanoseconds segmentTime_;
+    double segmentAngle_;
+    int direction_ = 0;
+
+    std::optional<bool> stuckReed_;
+    SwitchFault backwardEndFault_ = SwitchFault::None;
+    SwitchFault forwardEndFault_ = SwitchFault::None;
+    bool secondWriterPending_ = false;
+    int bothOnCount_ = 0;
+
+    std::ostream* log_ = nullptr;
+    const Clock* logClock_ = nullptr;
+};
