@@ -17,8 +17,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
-#include <QStyle>
 #include <QTimeEdit>
 
 #include <chrono>
@@ -34,6 +34,7 @@ const QColor kMoneyGreen(0xC0, 0xDC, 0xC0);
 const QColor kEntryColour(0xC2, 0xE2, 0xF5);
 const QColor kResultColour(0xB3, 0xDB, 0xF2);
 const QColor kSilver(0xC0, 0xC0, 0xC0);
+const QColor kWindowColour(Qt::white);
 
 constexpr std::chrono::milliseconds kSafetyTick{1};
 constexpr std::chrono::milliseconds kForwardTick{5};
@@ -61,6 +62,20 @@ const QStringList& timeZoneItems()
         QStringLiteral("+09"),          QStringLiteral("+10"),        QStringLiteral("+11"),
     };
     return items;
+}
+
+// A bitmap button's glyph: a normal and a disabled image, each with its
+// bottom-left colour transparent.
+QIcon glyph(const QString& name)
+{
+    QIcon icon;
+    const QString path = QStringLiteral(":/glyphs/%1%2.bmp");
+    icon.addPixmap(QPixmap::fromImage(keyOutBottomLeft(QImage(path.arg(name, QString())))),
+                   QIcon::Normal);
+    icon.addPixmap(
+        QPixmap::fromImage(keyOutBottomLeft(QImage(path.arg(name, QStringLiteral("-disabled"))))),
+        QIcon::Disabled);
+    return icon;
 }
 
 void fillBackground(QWidget* widget, const QColor& colour)
@@ -160,6 +175,14 @@ std::optional<QChar> typedCharacter(const QKeyEvent& event)
 
 } // namespace
 
+QIcon programIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48, 256})
+        icon.addFile(QStringLiteral(":/icons/zenitra-%1.png").arg(size));
+    return icon;
+}
+
 QString creditText()
 {
     return QStringLiteral("Güneş Takip Sistemi");
@@ -174,7 +197,7 @@ Tanaf::Tanaf(Services& services)
     : services_(services), sunMessages_(services.dialogs), timerReporter_(services.dialogs)
 {
     setUpWindowFrame(this, "anaf", QStringLiteral("ZENİTRA PROGRAMI"), QSize(792, 156), kAqua);
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/zenitra.png")));
+    setWindowIcon(programIcon());
     // Single fixed border: system menu and minimise, no maximise, no resizing.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -280,10 +303,7 @@ void Tanaf::buildButtonRow()
     girdilerial = makeButton(this, "girdilerial", QStringLiteral("Girdileri Al"), 0, 80);
 
     formulbul = makeButton(this, "formulbul", QStringLiteral("Hesapla"), 80, 80);
-    QIcon calculator;
-    calculator.addFile(QStringLiteral(":/pictures/formulbul.bmp"), {}, QIcon::Normal);
-    calculator.addFile(QStringLiteral(":/pictures/formulbul-disabled.bmp"), {}, QIcon::Disabled);
-    formulbul->setIcon(calculator);
+    formulbul->setIcon(glyph(QStringLiteral("formulbul")));
 
     grafikbtn = makeButton(this, "grafikbtn", QStringLiteral("Grafik Göster"), 160, 80);
     Ayarlar = makeButton(this, "Ayarlar", QStringLiteral("Ayarlar"), 240, 80);
@@ -300,7 +320,7 @@ void Tanaf::buildButtonRow()
     otomatikcalistir->setFont(bold);
 
     cikis = makeButton(this, "cikis", QStringLiteral("Çıkış"), 632, 81);
-    cikis->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    cikis->setIcon(glyph(QStringLiteral("cikis")));
 }
 
 void Tanaf::buildMotorPanel()
@@ -318,7 +338,7 @@ void Tanaf::buildMotorPanel()
     motorresim->setGeometry(8, 8, 65, 97);
     motorresim->setPicture(QImage(QStringLiteral(":/pictures/motorresim.bmp")));
     motorresim->setAxis(QPoint(32, 48));
-    motorresim->setBackColor(palette().color(QPalette::Base));
+    motorresim->setBackColor(kWindowColour);
 
     motoracilbl = new QLabel(QStringLiteral("0"), motorpan);
     motoracilbl->setObjectName(QStringLiteral("motoracilbl"));
@@ -336,7 +356,7 @@ void Tanaf::buildMotorPanel()
     motordurumresim->setGeometry(8, 0, 65, 41);
     motordurumresim->setPicture(QImage(QStringLiteral(":/pictures/motordurumresim.bmp")));
     motordurumresim->setAxis(QPoint(32, 20));
-    motordurumresim->setBackColor(palette().color(QPalette::Base));
+    motordurumresim->setBackColor(kWindowColour);
 }
 
 void Tanaf::buildStatusBar()
@@ -356,10 +376,7 @@ void Tanaf::buildStatusBar()
     hakkinda->setGeometry(760, 136, 33, 20);
     hakkinda->setAutoDefault(false);
     hakkinda->setToolTip(QStringLiteral("Hakkında"));
-    QIcon hand;
-    hand.addFile(QStringLiteral(":/pictures/hakkinda.bmp"), {}, QIcon::Normal);
-    hand.addFile(QStringLiteral(":/pictures/hakkinda-disabled.bmp"), {}, QIcon::Disabled);
-    hakkinda->setIcon(hand);
+    hakkinda->setIcon(glyph(QStringLiteral("hakkinda")));
     hakkinda->raise();
 }
 
