@@ -1,23 +1,129 @@
 #include "app/Unit1.h"
 #include "app/clock.h"
+#include "app/commandline.h"
 #include "app/dialogs.h"
+#include "app/errors.h"
+#include "app/lastresort.h"
+#include "app/portchoice.h"
+#include "app/scaledclock.h"
 #include "app/services.h"
+#include "app/simulationcontrol.h"
 #include "app/startup.h"
-#include "port/memoryport.h"
+#include "app/terminationsignals.h"
+#include "port/lines.h"
 
-#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+void printLine(std::FILE* stream, const QString& text)
+{
+    std::fputs(text.toUtf8().constData(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+// The start cannot go on: say why on the terminal and, since the program is
+// usually started from a desktop, in a box as well.
+int refuseStart(const QString& reason)
+{
+    printLine(stderr, QStringLiteral("zenitra: ") + reason);
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        QMessageBox::critical(nullptr, QStringLiteral("Zenitra"), reason);
+    return 1;
+}
+
+int run(ZenitraApplication& app, const ProgramOptions& options)
+{
+    const std::unique_ptr<Clock> clock = makeProgramClock(options.simClock, options.simClockRate);
+    std::optional<PortChoice> port;
+    try {
+        port.emplace(options, *clock);
+    } catch (const zenitra::HandlerError& error) {
+        return refuseStart(error.text());
+    }
+    PortBackend& backend = port->backend();
+
+    // From here on, whatever way the program ends, both drive lines go off.
+    app.setSafeStop([&backend] { driveLinesOff(backend); });
+    TerminationSignals termination;
+    bool terminating = false;
+    QObject::connect(&termination, &TerminationSignals::received, &app,
+                     [&backend, &terminating](int signalNumber) {
+                         driveLinesOff(backend);
+                         if (!terminating) {
+                             terminating = true;
+                             QCoreApplication::exit(128 + signalNumber);
+                         }
+                     });
+
+    QtDialogs dialogs;
+    Services services{dialogs, *clock, backend};
+    int status = 0;
+    {
+        ProgramWindows windows(services);
+        if (SimulatedTracker* simulator = port->simulator())
+            addSimulationControl(windows.main(), *simulator);
+        windows.main().show();
+        status = QApplication::exec();
+        // A handler may have run on after its box closed; the lines go off last.
+        driveLinesOff(backend);
+    }
+    app.setSafeStop({});
+    return status;
+}
+
+// Answers --help and reports a bad command line; nullopt when the program is to run.
+std::optional<int> answerWithoutRunning(const ParseResult& parsed)
+{
+    if (!parsed.options) {
+        printLine(stderr, QStringLiteral("zenitra: ") + parsed.error);
+        printLine(stderr, QStringLiteral("Try 'zenitra --help' for more information."));
+        return 2;
+    }
+    if (parsed.options->help) {
+        std::fputs(commandLineHelp().toUtf8().constData(), stdout);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+// Our options all begin with "--" (or are -h); Qt's own begin with one dash.
+bool hasToolkitOptions(const QStringList& arguments)
+{
+    return std::any_of(arguments.begin(), arguments.end(), [](const QString& argument) {
+        return argument.startsWith(QLatin1Char('-')) && !argument.startsWith(QLatin1String("--")) &&
+               argument != QLatin1String("-h");
+    });
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    // --help and a bad command line are answered before the window system is
+    // reached, so they work on a terminal without a display too.
+    QStringList raw;
+    for (int i = 1; i < argc; ++i)
+        raw.append(QString::fromLocal8Bit(argv[i]));
+    if (!hasToolkitOptions(raw)) {
+        if (const std::optional<int> status = answerWithoutRunning(parseCommandLine(raw)))
+            return *status;
+    }
+
+    ZenitraApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zenitra"));
     QApplication::setApplicationDisplayName(QStringLiteral("Zenitra"));
+    QApplication::setWindowIcon(programIcon());
 
-    QtDialogs dialogs;
-    SystemClock clock;
-    MemoryPort port;
-    Services services{dialogs, clock, port};
-    ProgramWindows windows(services);
-    windows.main().show();
-    return QApplication::exec();
+    const ParseResult parsed = parseCommandLine(QCoreApplication::arguments().mid(1));
+    if (const std::optional<int> status = answerWithoutRunning(parsed))
+        return *status;
+    return run(app, *parsed.options);
 }

@@ -84,3 +84,12 @@ void portyaz(PortBackend& port, LineSnapshot& l)
 {
     portyaz(port, l.d0, l.d1, l.d2, l.d3, l.d4, l.d5, l.d6, l.d7);
 }
+
+void driveLinesOff(PortBackend& port)
+{
+    LineSnapshot snapshot;
+    portoku(port, snapshot);
+    snapshot.d0 = '0';
+    snapshot.d1 = '0';
+    portyaz(port, snapshot);
+}

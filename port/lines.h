@@ -53,3 +53,8 @@ void portyaz(PortBackend& port, char& b0, char& b1, char& b2, char& b3, char& b4
 
 void portoku(PortBackend& port, LineSnapshot& lines);
 void portyaz(PortBackend& port, LineSnapshot& lines);
+
+// Switches both drive lines off the way every writer does: a fresh read, d0
+// and d1 to '0', the rest written back as read. The program does this on every
+// way out, so the motor never runs on after it has gone.
+void driveLinesOff(PortBackend& port);

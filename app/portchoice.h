@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <fstream>
+#include <memory>
+
+class Clock;
+class PortBackend;
+class SimulatedTracker;
+struct ProgramOptions;
+
+// The port the program runs on, chosen from its command line: the real
+// parallel port, or the simulated tracker with its settings, faults and log.
+class PortChoice
+{
+public:
+    // Opens what the options ask for. Throws PortOpenError when the real port
+    // cannot be opened or claimed, and zenitra::FileError when the state log
+    // cannot be written; the program does not start then.
+    PortChoice(const ProgramOptions& options, const Clock& clock);
+    ~PortChoice();
+    PortChoice(const PortChoice&) = delete;
+    PortChoice& operator=(const PortChoice&) = delete;
+
+    PortBackend& backend() const { return *backend_; }
+    // The simulated tracker, or nullptr on the real port.
+    SimulatedTracker* simulator() const { return simulator_; }
+
+private:
+    std::unique_ptr<std::ofstream> log_;
+    std::unique_ptr<PortBackend> backend_;
+    SimulatedTracker* simulator_ = nullptr;
+};
+
+// Applies a fault named on the command line (see simFaultNames()).
+void applySimFault(SimulatedTracker& simulator, const QString& name);

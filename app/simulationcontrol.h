@@ -1,0 +1,10 @@
+#pragma once
+
+class QPushButton;
+class SimulatedTracker;
+class Tanaf;
+
+// The mark that the program runs on the simulated tracker: an orange button
+// in the empty stretch of the status bar, between its panels and the about
+// button, that opens the simulator window. It exists only in simulation.
+QPushButton* addSimulationControl(Tanaf& window, SimulatedTracker& simulator);
