@@ -1,5 +1,6 @@
 #include "app/errors.h"
 #include "app/numbers.h"
+#include "solar/resulttexts.h"
 
 #include <QTest>
 
@@ -44,6 +45,9 @@ private slots:
     void formatFixed3();
     void formatClockTime_data();
     void formatClockTime();
+    void zoneOfEveryListItem();
+    void zoneOfItemWithoutDigits_data();
+    void zoneOfItemWithoutDigits();
 };
 
 void TestNumbers::textToFloatReadsTheLocalesSpelling_data()
@@ -216,6 +220,42 @@ void TestNumbers::formatClockTime()
     QFETCH(long double, hours);
     QFETCH(QString, expected);
     QCOMPARE(zenitra::formatClockTime(hours), expected);
+}
+
+void TestNumbers::zoneOfEveryListItem()
+{
+    // The zone list as the main window holds it, blanks and names included.
+    const QStringList items{
+        "-12",   "-11",   "-10",  "-09", "-08  (PST)", "-07  (MST)", "-06   (CST) ", "-05  (EST)",
+        "-04  ", "-03  ", "-02 ", "-01", "00",         "+01",        "+02",          "+03",
+        "+04",   "+05",   "+06",  "+07", "+08",        "+09",        "+10",          "+11"};
+    QCOMPARE(items.size(), 24);
+    for (int i = 0; i < items.size(); ++i)
+        QCOMPARE(zoneOfItem(items[i]), i - 12);
+}
+
+void TestNumbers::zoneOfItemWithoutDigits_data()
+{
+    QTest::addColumn<QString>("item");
+
+    QTest::newRow("empty") << "";
+    QTest::newRow("lone plus") << "+";
+    QTest::newRow("lone minus") << "-";
+    QTest::newRow("name only") << "(PST)";
+    QTest::newRow("sign then blank") << "- 8";
+    QTest::newRow("leading blank") << " 02";
+    QTest::newRow("beyond int") << "+99999999999";
+}
+
+void TestNumbers::zoneOfItemWithoutDigits()
+{
+    QFETCH(QString, item);
+    try {
+        zoneOfItem(item);
+        QFAIL("no error");
+    } catch (const zenitra::ConversionError& error) {
+        QCOMPARE(error.text(), QStringLiteral("'%1' is not a valid integer value").arg(item));
+    }
 }
 
 QTEST_MAIN(TestNumbers)

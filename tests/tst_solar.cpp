@@ -1,6 +1,7 @@
 #include "app/numbers.h"
 #include "solar/guneskonumu.h"
 #include "solar/guneskonumureference.h"
+#include "solar/resulttexts.h"
 #include "solar/sincos.h"
 #include "solar/solarrules.h"
 
@@ -111,19 +112,22 @@ QString mismatches(const gunessonucu& actual, const gunessonucu& expected, long 
     return found;
 }
 
-// Every field as the main window shows it.
+// Every field as the main window and the calculator tool show it.
 QStringList shown(const gunessonucu& r)
 {
-    QStringList texts{QString::fromLatin1(durumName(r.durum))};
-    for (const Field& field : kFields) {
-        const long double value = r.*field.member;
-        const bool clock = field.member == &gunessonucu::gunortasi ||
-                           field.member == &gunessonucu::dogus ||
-                           field.member == &gunessonucu::batis;
-        texts << (clock ? zenitra::formatClockTime(value)
-                        : zenitra::formatFixed3(value, QLocale::c()));
-    }
-    return texts;
+    const ResultTexts t = resultTexts(r, QLocale::c());
+    return {QString::fromLatin1(durumName(r.durum)),
+            t.azimuthaciedit,
+            t.Altitudeaciedit,
+            t.deklinasyonaciedit,
+            t.dogusedit,
+            t.batisedit,
+            t.eqoftimeedit,
+            t.dogusazimuthedit,
+            t.batisazimuthedit,
+            t.gunortasiedit,
+            t.saataciedit,
+            zenitra::formatFixed3(r.ogleyuksekligi, QLocale::c())};
 }
 
 QString nonFiniteFields(const gunessonucu& r)
@@ -152,6 +156,10 @@ private slots:
     void dayOfNoLength();
     void everyResultIsFinite();
     void agreesWithTheStepByStepForm();
+    void resultTextsOfTheWorkedExample_data();
+    void resultTextsOfTheWorkedExample();
+    void resultTextsWithoutSunriseOrSunset_data();
+    void resultTextsWithoutSunriseOrSunset();
     void sinCosAgreesWithSincosl_data();
     void sinCosAgreesWithSincosl();
 };
@@ -476,6 +484,59 @@ void TestSolar::agreesWithTheStepByStepForm()
                              qPrintable(describe(g) + QLatin1Char(' ') + fast.join(u' ') +
                                         QStringLiteral(" vs ") + plain.join(u' ')));
                 }
+}
+
+void TestSolar::resultTextsOfTheWorkedExample_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QStringList>("expected");
+
+    const QLocale point(QLocale::English, QLocale::UnitedStates);
+    const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    // In field order: azimuth, altitude, declination, sunrise, sunset,
+    // equation of time, sunrise and sunset azimuths, solar noon, target.
+    QTest::newRow("point") << point
+                           << QStringList{"235.055", "65.069", "23.449",  "05:31 AM", "08:31 PM",
+                                          "-0.025",  "58.704", "301.296", "01:01 PM", "107.681"};
+    QTest::newRow("turkish comma")
+        << turkish << QStringList{"235,055", "65,069", "23,449",  "05:31 AM", "08:31 PM",
+                                  "-0,025",  "58,704", "301,296", "01:01 PM", "107,681"};
+}
+
+void TestSolar::resultTextsOfTheWorkedExample()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QStringList, expected);
+    const ResultTexts t = resultTexts(guneskonumu(workedExample()), locale);
+    const QStringList actual{
+        t.azimuthaciedit, t.Altitudeaciedit,  t.deklinasyonaciedit, t.dogusedit,     t.batisedit,
+        t.eqoftimeedit,   t.dogusazimuthedit, t.batisazimuthedit,   t.gunortasiedit, t.saataciedit};
+    QCOMPARE(actual, expected);
+}
+
+void TestSolar::resultTextsWithoutSunriseOrSunset_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QStringList>("expected");
+
+    // Sunrise, sunset, their azimuths and the target. Polar night: no
+    // daylight at all; midnight sun: daylight from 12:00 AM to 11:59 PM.
+    QTest::newRow("70 N in December: dogmaz")
+        << QDate(2007, 12, 21)
+        << QStringList{"12:00 AM", "12:00 AM", "180.000", "180.000", "0.000"};
+    QTest::newRow("70 N in June: batmaz")
+        << QDate(2007, 6, 21) << QStringList{"12:00 AM", "11:59 PM", "0.000", "360.000", "89.813"};
+}
+
+void TestSolar::resultTextsWithoutSunriseOrSunset()
+{
+    QFETCH(QDate, date);
+    QFETCH(QStringList, expected);
+    const ResultTexts t =
+        resultTexts(guneskonumu(at(date, QTime(12, 0), 2, 0, 70, 30)), QLocale::c());
+    const QStringList actual{t.dogusedit, t.batisedit, t.dogusazimuthedit, t.batisazimuthedit,
+                             t.saataciedit};
+    QCOMPARE(actual, expected);
 }
 
 void TestSolar::sinCosAgreesWithSincosl_data()
