@@ -224,30 +224,6 @@ Request requestOf(const QStringList& args)
     return request;
 }
 
-struct NamedText
-{
-    const char* name;
-    QString text;
-};
-
-// The results in the order the tool prints them.
-QList<NamedText> namedTexts(const gunessonucu& sonuc, const QLocale& locale)
-{
-    const ResultTexts t = resultTexts(sonuc, locale);
-    return {{"durum", QString::fromLatin1(durumName(sonuc.durum))},
-            {"azimuthaciedit", t.azimuthaciedit},
-            {"Altitudeaciedit", t.Altitudeaciedit},
-            {"deklinasyonaciedit", t.deklinasyonaciedit},
-            {"dogusedit", t.dogusedit},
-            {"batisedit", t.batisedit},
-            {"eqoftimeedit", t.eqoftimeedit},
-            {"dogusazimuthedit", t.dogusazimuthedit},
-            {"batisazimuthedit", t.batisazimuthedit},
-            {"gunortasiedit", t.gunortasiedit},
-            {"saataciedit", t.saataciedit},
-            {"ogleyuksekligi", zenitra::formatFixed3(sonuc.ogleyuksekligi, locale)}};
-}
-
 QString csvField(const QString& text, QChar separator)
 {
     if (!text.contains(separator) && !text.contains(u'"') && !text.contains(u'\n'))
@@ -261,7 +237,7 @@ void printTable(const Request& request, QTextStream& out)
 {
     const QChar separator = request.locale.decimalPoint() == QLatin1String(",") ? u';' : u',';
     QStringList header{QStringLiteral("saat")};
-    for (const NamedText& field : namedTexts(gunessonucu(), request.locale))
+    for (const NamedText& field : namedResultTexts(gunessonucu(), request.locale))
         header << QString::fromLatin1(field.name);
     out << header.join(separator) << '\n';
 
@@ -272,7 +248,7 @@ void printTable(const Request& request, QTextStream& out)
         QStringList row{QStringLiteral("%1:%2")
                             .arg(minute / 60, 2, 10, QLatin1Char('0'))
                             .arg(minute % 60, 2, 10, QLatin1Char('0'))};
-        for (const NamedText& field : namedTexts(guneskonumu(girdi), request.locale))
+        for (const NamedText& field : namedResultTexts(guneskonumu(girdi), request.locale))
             row << csvField(field.text, separator);
         out << row.join(separator) << '\n';
     }
@@ -298,7 +274,7 @@ int runGunesCli(const QStringList& args, QTextStream& out, QTextStream& err)
     if (request.csv) {
         printTable(request, out);
     } else {
-        for (const NamedText& field : namedTexts(guneskonumu(request.girdi), request.locale))
+        for (const NamedText& field : namedResultTexts(guneskonumu(request.girdi), request.locale))
             out << field.name << ' ' << field.text << '\n';
     }
     out.flush();

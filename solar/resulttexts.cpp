@@ -21,6 +21,23 @@ ResultTexts resultTexts(const gunessonucu& sonuc, const QLocale& locale)
     return texts;
 }
 
+QList<NamedText> namedResultTexts(const gunessonucu& sonuc, const QLocale& locale)
+{
+    const ResultTexts t = resultTexts(sonuc, locale);
+    return {{"durum", QString::fromLatin1(durumName(sonuc.durum))},
+            {"azimuthaciedit", t.azimuthaciedit},
+            {"Altitudeaciedit", t.Altitudeaciedit},
+            {"deklinasyonaciedit", t.deklinasyonaciedit},
+            {"dogusedit", t.dogusedit},
+            {"batisedit", t.batisedit},
+            {"eqoftimeedit", t.eqoftimeedit},
+            {"dogusazimuthedit", t.dogusazimuthedit},
+            {"batisazimuthedit", t.batisazimuthedit},
+            {"gunortasiedit", t.gunortasiedit},
+            {"saataciedit", t.saataciedit},
+            {"ogleyuksekligi", zenitra::formatFixed3(sonuc.ogleyuksekligi, locale)}};
+}
+
 int zoneOfItem(const QString& item)
 {
     qsizetype end = 0;

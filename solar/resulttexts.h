@@ -2,6 +2,7 @@
 
 #include "solar/guneskonumu.h"
 
+#include <QList>
 #include <QLocale>
 #include <QString>
 
@@ -26,6 +27,18 @@ struct ResultTexts
 // sets or never rises the sunrise fields hold the values guneskonumu gives
 // then (daylight all day, or none), formatted the same way.
 ResultTexts resultTexts(const gunessonucu& sonuc, const QLocale& locale = QLocale());
+
+// One shown result under the name the calculator tool prints it with.
+struct NamedText
+{
+    const char* name;
+    QString text;
+};
+
+// Everything a calculation shows, in the tool's order: "durum" (normal,
+// batmaz or dogmaz), the ten fields in the order the window writes them, and
+// "ogleyuksekligi" with "%3.3f".
+QList<NamedText> namedResultTexts(const gunessonucu& sonuc, const QLocale& locale = QLocale());
 
 // The time zone of an item of the zone list: an optional "+" or "-" and the
 // digits after it; whatever follows the digits ("  (PST)") is ignored.

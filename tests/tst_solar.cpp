@@ -115,19 +115,10 @@ QString mismatches(const gunessonucu& actual, const gunessonucu& expected, long 
 // Every field as the main window and the calculator tool show it.
 QStringList shown(const gunessonucu& r)
 {
-    const ResultTexts t = resultTexts(r, QLocale::c());
-    return {QString::fromLatin1(durumName(r.durum)),
-            t.azimuthaciedit,
-            t.Altitudeaciedit,
-            t.deklinasyonaciedit,
-            t.dogusedit,
-            t.batisedit,
-            t.eqoftimeedit,
-            t.dogusazimuthedit,
-            t.batisazimuthedit,
-            t.gunortasiedit,
-            t.saataciedit,
-            zenitra::formatFixed3(r.ogleyuksekligi, QLocale::c())};
+    QStringList texts;
+    for (const NamedText& field : namedResultTexts(r, QLocale::c()))
+        texts << field.text;
+    return texts;
 }
 
 QString nonFiniteFields(const gunessonucu& r)
