@@ -30,11 +30,11 @@
 //   hedefaci 0 (the panel's sunrise side: the tracker does not follow), and
 //   the azimuths those of the sun's highest point: dogusazimuth 180 where
 //   phi >= delta, else 0, batisazimuth 360 - that.
-// - dcos(phi) * dcos(delta) in the sunrise cosine is never 0: no long double
-//   angle is an exact odd multiple of 90 degrees in radians, so cosl of it is
-//   at least about 1e-40, and dcos(delta) is at least dcos(23.45). Latitudes
-//   at or beyond the poles (90, 1000, 1e30) therefore still give a finite Q,
-//   which then simply says batmaz or dogmaz.
+// - dcos(phi) * dcos(delta), the divisor of the sunrise cosine Q, is never 0:
+//   no long double is an odd multiple of pi/2, so cosl never returns 0, and
+//   dcos(delta) is at least dcos(23.45). A latitude at or beyond a pole (90,
+//   1000, 1e30) only makes Q large, and Q then says batmaz or dogmaz; Q
+//   itself is no result.
 // - Solar noon below zero is moved on by whole days through an exact
 //   remainder rather than a loop, so an absurd longitude cannot hang it.
 // - A longitude so large that rounding swallows the day length is treated as
