@@ -1,15 +1,47 @@
 #pragma once
-// Temporary stand-in until the result texts land.
+
 #include "solar/guneskonumu.h"
 
+#include <QList>
 #include <QLocale>
 #include <QString>
 
+// The ten result fields of the main window, as texts, each under the name of
+// the field it goes to: angles with "%3.3f" in the locale's decimal separator,
+// clock times as "hh:nn AM/PM".
 struct ResultTexts
 {
-    QString azimuthaciedit, Altitudeaciedit, deklinasyonaciedit, dogusedit, batisedit, eqoftimeedit,
-        dogusazimuthedit, batisazimuthedit, gunortasiedit, saataciedit;
+    QString azimuthaciedit;
+    QString Altitudeaciedit;
+    QString deklinasyonaciedit;
+    QString dogusedit;
+    QString batisedit;
+    QString eqoftimeedit;
+    QString dogusazimuthedit;
+    QString batisazimuthedit;
+    QString gunortasiedit;
+    QString saataciedit;
 };
 
+// Every field of a result, as the main window shows it. On days the sun never
+// sets or never rises the sunrise fields hold the values guneskonumu gives
+// then (daylight all day, or none), formatted the same way.
 ResultTexts resultTexts(const gunessonucu& sonuc, const QLocale& locale = QLocale());
+
+// One shown result under the name the calculator tool prints it with.
+struct NamedText
+{
+    const char* name;
+    QString text;
+};
+
+// Everything a calculation shows, in the tool's order: "durum" (normal,
+// batmaz or dogmaz), the ten fields in the order the window writes them, and
+// "ogleyuksekligi" with "%3.3f".
+QList<NamedText> namedResultTexts(const gunessonucu& sonuc, const QLocale& locale = QLocale());
+
+// The time zone of an item of the zone list: an optional "+" or "-" and the
+// digits after it; whatever follows the digits ("  (PST)") is ignored.
+// "-08  (PST)" gives -8, "00" gives 0, "+02" gives 2. Throws
+// invalidInteger(item) when no digits stand there.
 int zoneOfItem(const QString& item);

@@ -1,0 +1,56 @@
+#include "solar/resulttexts.h"
+
+#include "app/errors.h"
+#include "app/numbers.h"
+
+ResultTexts resultTexts(const gunessonucu& sonuc, const QLocale& locale)
+{
+    using zenitra::formatClockTime;
+    using zenitra::formatFixed3;
+    ResultTexts texts;
+    texts.azimuthaciedit = formatFixed3(sonuc.azimuth, locale);
+    texts.Altitudeaciedit = formatFixed3(sonuc.yukseklik, locale);
+    texts.deklinasyonaciedit = formatFixed3(sonuc.deklinasyon, locale);
+    texts.dogusedit = formatClockTime(sonuc.dogus);
+    texts.batisedit = formatClockTime(sonuc.batis);
+    texts.eqoftimeedit = formatFixed3(sonuc.eqoftime, locale);
+    texts.dogusazimuthedit = formatFixed3(sonuc.dogusazimuth, locale);
+    texts.batisazimuthedit = formatFixed3(sonuc.batisazimuth, locale);
+    texts.gunortasiedit = formatClockTime(sonuc.gunortasi);
+    texts.saataciedit = formatFixed3(sonuc.hedefaci, locale);
+    return texts;
+}
+
+QList<NamedText> namedResultTexts(const gunessonucu& sonuc, const QLocale& locale)
+{
+    const ResultTexts t = resultTexts(sonuc, locale);
+    return {{"durum", QString::fromLatin1(durumName(sonuc.durum))},
+            {"azimuthaciedit", t.azimuthaciedit},
+            {"Altitudeaciedit", t.Altitudeaciedit},
+            {"deklinasyonaciedit", t.deklinasyonaciedit},
+            {"dogusedit", t.dogusedit},
+            {"batisedit", t.batisedit},
+            {"eqoftimeedit", t.eqoftimeedit},
+            {"dogusazimuthedit", t.dogusazimuthedit},
+            {"batisazimuthedit", t.batisazimuthedit},
+            {"gunortasiedit", t.gunortasiedit},
+            {"saataciedit", t.saataciedit},
+            {"ogleyuksekligi", zenitra::formatFixed3(sonuc.ogleyuksekligi, locale)}};
+}
+
+int zoneOfItem(const QString& item)
+{
+    qsizetype end = 0;
+    if (end < item.size() && (item[end] == u'+' || item[end] == u'-'))
+        ++end;
+    const qsizetype digitsFrom = end;
+    while (end < item.size() && item[end] >= u'0' && item[end] <= u'9')
+        ++end;
+    if (end == digitsFrom)
+        throw zenitra::invalidInteger(item);
+    bool ok = false;
+    const int zone = item.left(end).toInt(&ok, 10);
+    if (!ok) // more digits than an int holds
+        throw zenitra::invalidInteger(item);
+    return zone;
+}

@@ -1,0 +1,286 @@
+#include "solar/gunescli.h"
+
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+struct Run
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Run run(const QStringList& args)
+{
+    Run result;
+    QTextStream out(&result.out);
+    QTextStream err(&result.err);
+    result.status = runGunesCli(args, out, err);
+    return result;
+}
+
+QStringList split(const QString& text)
+{
+    return text.split(u'\n', Qt::SkipEmptyParts);
+}
+
+// The worked example: 21 June 2007, 14:30, zone +2, daylight saving 1, 40 N 30 E.
+const QStringList kWorkedExample{"--date", "2007-06-21", "--time", "14:30:00", "--zone", "+02",
+                                 "--dst",  "1",          "--lat",  "40",       "--lon",  "30"};
+
+const QStringList kWorkedExampleLines{"durum normal",
+                                      "azimuthaciedit 235.055",
+                                      "Altitudeaciedit 65.069",
+                                      "deklinasyonaciedit 23.449",
+                                      "dogusedit 05:31 AM",
+                                      "batisedit 08:31 PM",
+                                      "eqoftimeedit -0.025",
+                                      "dogusazimuthedit 58.704",
+                                      "batisazimuthedit 301.296",
+                                      "gunortasiedit 01:01 PM",
+                                      "saataciedit 107.681",
+                                      "ogleyuksekligi 73.449"};
+
+// The same place and day as a table, without the clock time.
+QStringList tableOfTheDay(const QStringList& extra)
+{
+    return QStringList{"--csv", "--date", "2007-06-21", "--zone", "2", "--dst",
+                       "1",     "--lat",  "40",         "--lon",  "30"} +
+           extra;
+}
+
+} // namespace
+
+class TestGunesCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void printsTheWorkedExample();
+    void readsAndPrintsTheLocalesSeparator();
+    void reportsPolarNight();
+    void printsATable_data();
+    void printsATable();
+    void quotesNothingItDoesNotHaveTo();
+    void refusesBadArguments_data();
+    void refusesBadArguments();
+    void helpDocumentsEveryOption();
+    void theBuiltToolRuns();
+};
+
+void TestGunesCli::printsTheWorkedExample()
+{
+    const Run r = run(kWorkedExample);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(split(r.out), kWorkedExampleLines);
+    QVERIFY(r.err.isEmpty());
+}
+
+void TestGunesCli::readsAndPrintsTheLocalesSeparator()
+{
+    QStringList args = kWorkedExample;
+    args[args.indexOf("--lat") + 1] = "40,0";
+    const Run turkish = run(args + QStringList{"--locale", "tr_TR"});
+    QCOMPARE(turkish.status, 0);
+    QStringList expected = kWorkedExampleLines;
+    for (QString& line : expected)
+        if (!line.endsWith(u'M'))
+            line.replace(u'.', u',');
+    QCOMPARE(split(turkish.out), expected);
+
+    // Without --locale the point is the separator, and a comma is refused.
+    const Run point = run(args);
+    QCOMPARE(point.status, 2);
+    QCOMPARE(point.err.trimmed(),
+             QStringLiteral("zenitra-gunes: --lat: '40,0' is not a valid floating point value "
+                            "(see --help)"));
+}
+
+void TestGunesCli::reportsPolarNight()
+{
+    QStringList args = kWorkedExample;
+    args[args.indexOf("--date") + 1] = "2007-12-21";
+    args[args.indexOf("--lat") + 1] = "70";
+    const QStringList lines = split(run(args).out);
+    QCOMPARE(lines.value(0), QStringLiteral("durum dogmaz"));
+    QCOMPARE(lines.value(4), QStringLiteral("dogusedit 12:00 AM"));
+    QCOMPARE(lines.value(5), QStringLiteral("batisedit 12:00 AM"));
+    QCOMPARE(lines.value(10), QStringLiteral("saataciedit 0.000"));
+}
+
+void TestGunesCli::printsATable_data()
+{
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QStringList>("times");
+    QTest::addColumn<QString>("rowAt1430");
+
+    QTest::newRow("point") << QStringList{"--from", "14:00", "--to", "15:00", "--step", "15"} << ","
+                           << QStringList{"14:00", "14:15", "14:30", "14:45", "15:00"}
+                           << "14:30,normal,235.055,65.069,23.449,05:31 AM,08:31 PM,-0.025,"
+                              "58.704,301.296,01:01 PM,107.681,73.449";
+    // The comma is the decimal separator there, so the columns take a semicolon.
+    QTest::newRow("turkish")
+        << QStringList{"--from", "14:30", "--to", "14:59", "--step", "30", "--locale", "tr_TR"}
+        << ";" << QStringList{"14:30"}
+        << "14:30;normal;235,055;65,069;23,449;05:31 AM;08:31 PM;-0,025;58,704;301,296;"
+           "01:01 PM;107,681;73,449";
+}
+
+void TestGunesCli::printsATable()
+{
+    QFETCH(QStringList, extra);
+    QFETCH(QString, separator);
+    QFETCH(QStringList, times);
+    QFETCH(QString, rowAt1430);
+    const Run r = run(tableOfTheDay(extra));
+    QCOMPARE(r.status, 0);
+    const QStringList lines = split(r.out);
+    QCOMPARE(lines.value(0), QStringList({"saat", "durum", "azimuthaciedit", "Altitudeaciedit",
+                                          "deklinasyonaciedit", "dogusedit", "batisedit",
+                                          "eqoftimeedit", "dogusazimuthedit", "batisazimuthedit",
+                                          "gunortasiedit", "saataciedit", "ogleyuksekligi"})
+                                 .join(separator));
+    QCOMPARE(lines.size(), times.size() + 1);
+    for (int i = 0; i < times.size(); ++i) {
+        QCOMPARE(lines[i + 1].section(separator, 0, 0), times[i]);
+        QCOMPARE(lines[i + 1].count(separator), 12);
+    }
+    QVERIFY(lines.contains(rowAt1430));
+}
+
+void TestGunesCli::quotesNothingItDoesNotHaveTo()
+{
+    // A whole day every minute: no field ever holds a separator or a quote.
+    const Run r = run(tableOfTheDay({"--from", "00:00", "--to", "23:59", "--step", "1"}));
+    QCOMPARE(r.status, 0);
+    QCOMPARE(split(r.out).size(), 24 * 60 + 1);
+    QVERIFY(!r.out.contains(u'"'));
+}
+
+void TestGunesCli::refusesBadArguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("error");
+
+    auto with = [](const char* name, const char* value) {
+        QStringList args = kWorkedExample;
+        args[args.indexOf(QLatin1String(name)) + 1] = QLatin1String(value);
+        return args;
+    };
+    auto without = [](const char* name) {
+        QStringList args = kWorkedExample;
+        args.remove(args.indexOf(QLatin1String(name)), 2);
+        return args;
+    };
+    QTest::newRow("nothing") << QStringList{} << "--date is missing";
+    for (const char* name : {"--date", "--time", "--zone", "--dst", "--lat", "--lon"})
+        QTest::addRow("no %s", name) << without(name) << QStringLiteral("%1 is missing").arg(name);
+    QTest::newRow("no such day") << with("--date", "2007-02-30")
+                                 << "--date: '2007-02-30' is not a date YYYY-MM-DD";
+    QTest::newRow("date order") << with("--date", "21.06.2007")
+                                << "--date: '21.06.2007' is not a date YYYY-MM-DD";
+    QTest::newRow("hour 24") << with("--time", "24:00")
+                             << "--time: '24:00' is not a time HH:MM[:SS]";
+    QTest::newRow("one-digit hour")
+        << with("--time", "9:30") << "--time: '9:30' is not a time HH:MM[:SS]";
+    QTest::newRow("zone +12") << with("--zone", "+12")
+                              << "--zone: '+12' is not a whole number of hours from -12 to +11";
+    QTest::newRow("zone with a name") << with("--zone", "-08  (PST)")
+                                      << "--zone: '-08  (PST)' is not a whole number of hours "
+                                         "from -12 to +11";
+    QTest::newRow("dst 3") << with("--dst", "3") << "--dst: '3' is not 0, 1 or 2";
+    QTest::newRow("latitude abc") << with("--lat", "abc")
+                                  << "--lat: 'abc' is not a valid floating point value";
+    QTest::newRow("lone minus") << with("--lon", "-")
+                                << "--lon: '-' is not a valid floating point value";
+    QTest::newRow("unknown option")
+        << kWorkedExample + QStringList{"--latitude", "4"} << "Unknown option 'latitude'";
+    QTest::newRow("missing value") << QStringList{"--date"} << "Missing value after '--date'";
+    QTest::newRow("stray argument")
+        << kWorkedExample + QStringList{"40"} << "unexpected argument '40'";
+    QTest::newRow("unknown locale") << kWorkedExample + QStringList{"--locale", "xx_YY"}
+                                    << "--locale: 'xx_YY' is not a known locale";
+    QTest::newRow("table options without --csv")
+        << kWorkedExample + QStringList{"--step", "5"} << "--step is not used without --csv";
+    QTest::newRow("clock time with --csv")
+        << kWorkedExample + QStringList{"--csv"}
+        << "--time is not used with --csv (use --from, --to and --step)";
+    QTest::newRow("table without --step")
+        << tableOfTheDay({"--from", "05:00", "--to", "06:00"}) << "--step is missing";
+    QTest::newRow("step 0") << tableOfTheDay({"--from", "05:00", "--to", "06:00", "--step", "0"})
+                            << "--step: '0' is not a whole number of minutes from 1 to 1440";
+    QTest::newRow("seconds in --from")
+        << tableOfTheDay({"--from", "05:00:30", "--to", "06:00", "--step", "5"})
+        << "--from: '05:00:30' is not a time HH:MM";
+    QTest::newRow("backwards") << tableOfTheDay({"--from", "07:00", "--to", "06:00", "--step", "5"})
+                               << "--to: '06:00' is not at or after --from";
+}
+
+void TestGunesCli::refusesBadArguments()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, error);
+    const Run r = run(args);
+    QCOMPARE(r.status, 2);
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(r.err, QStringLiteral("zenitra-gunes: %1 (see --help)\n").arg(error));
+}
+
+void TestGunesCli::helpDocumentsEveryOption()
+{
+    const Run r = run({"--help"});
+    QCOMPARE(r.status, 0);
+    QVERIFY(r.err.isEmpty());
+    for (const char* word : {"--date",
+                             "--time",
+                             "--zone",
+                             "--dst",
+                             "--lat",
+                             "--lon",
+                             "--locale",
+                             "--csv",
+                             "--from",
+                             "--to",
+                             "--step",
+                             "durum",
+                             "azimuthaciedit",
+                             "Altitudeaciedit",
+                             "deklinasyonaciedit",
+                             "dogusedit",
+                             "batisedit",
+                             "eqoftimeedit",
+                             "dogusazimuthedit",
+                             "batisazimuthedit",
+                             "gunortasiedit",
+                             "saataciedit",
+                             "ogleyuksekligi",
+                             "semicolon",
+                             "Exit status"})
+        QVERIFY2(r.out.contains(QLatin1String(word)), word);
+    QCOMPARE(run({"-h"}).out, r.out);
+}
+
+void TestGunesCli::theBuiltToolRuns()
+{
+    const QString program = qEnvironmentVariable("ZENITRA_BUILD_DIR") + "/solar/zenitra-gunes";
+    QProcess tool;
+    tool.start(program, kWorkedExample);
+    QVERIFY2(tool.waitForFinished(10000), qPrintable(program));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(split(QString::fromUtf8(tool.readAllStandardOutput())), kWorkedExampleLines);
+
+    tool.start(program, {"--date", "yesterday"});
+    QVERIFY(tool.waitForFinished(10000));
+    QCOMPARE(tool.exitCode(), 2);
+    QVERIFY(tool.readAllStandardOutput().isEmpty());
+    QCOMPARE(QString::fromUtf8(tool.readAllStandardError()),
+             QStringLiteral("zenitra-gunes: --date: 'yesterday' is not a date YYYY-MM-DD "
+                            "(see --help)\n"));
+}
+
+QTEST_MAIN(TestGunesCli)
+#include "tst_gunes_cli.moc"
