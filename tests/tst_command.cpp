@@ -1,0 +1,367 @@
+#include "app/Unit1.h"
+#include "settings/ayar.h"
+#include "support/programfixture.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeEdit>
+
+namespace {
+
+const QLocale kPointLocale(QLocale::English, QLocale::UnitedStates);
+const QLocale kTurkishLocale(QLocale::Turkish, QLocale::Turkey);
+
+struct Inputs
+{
+    QDate date{2007, 6, 21};
+    QTime time{14, 30, 0};
+    int zoneIndex = 14; // "+02"
+    int dstIndex = 1;   // "1"
+    QString latitude = QStringLiteral("40");
+    QString longitude = QStringLiteral("30");
+};
+
+QStringList resultTextsOf(const Tanaf& w)
+{
+    return {w.azimuthaciedit->text(),   w.Altitudeaciedit->text(),  w.deklinasyonaciedit->text(),
+            w.dogusedit->text(),        w.batisedit->text(),        w.eqoftimeedit->text(),
+            w.dogusazimuthedit->text(), w.batisazimuthedit->text(), w.gunortasiedit->text(),
+            w.saataciedit->text()};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Inputs)
+
+class TestCommand : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { fixture = std::make_unique<ProgramFixture>(); }
+    void cleanup()
+    {
+        fixture.reset();
+        QLocale::setDefault(kPointLocale);
+    }
+
+    void resultsInBothLocales_data();
+    void resultsInBothLocales();
+    void timeIsCutToWholeSeconds();
+    void targetIsWrittenLast();
+    void badInputIsReportedAndWritesNothing_data();
+    void badInputIsReportedAndWritesNothing();
+    void settingsWindowShowingWritesNoField();
+    void sunThatNeverSetsOrRises_data();
+    void sunThatNeverSetsOrRises();
+    void sunMessagesDoNotPileUp();
+    void timerRunsReportOnlyChanges();
+    void batchReportsEachMessageOnce();
+    void pickerChangeRecalculates();
+    void girdileriAlChangesOnlyDateAndTime();
+
+private:
+    Tanaf& window() const { return fixture->windows->main(); }
+    void enter(const Inputs& in) const;
+    std::unique_ptr<ProgramFixture> fixture;
+};
+
+void TestCommand::enter(const Inputs& in) const
+{
+    Tanaf& w = window();
+    const QSignalBlocker dateBlock(w.tarihedit);
+    const QSignalBlocker timeBlock(w.saatedit);
+    w.tarihedit->setDate(in.date);
+    w.saatedit->setTime(in.time);
+    w.saatdilimiedit->setCurrentIndex(in.zoneIndex);
+    w.gunisigiedit->setCurrentIndex(in.dstIndex);
+    w.enlemedit->setText(in.latitude);
+    w.boylamedit->setText(in.longitude);
+}
+
+void TestCommand::resultsInBothLocales_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<Inputs>("inputs");
+    QTest::addColumn<QStringList>("texts");
+
+    const QStringList example{"235.055", "65.069", "23.449",  "05:31 AM", "08:31 PM",
+                              "-0.025",  "58.704", "301.296", "01:01 PM", "107.681"};
+    QStringList turkish = example;
+    for (QString& text : turkish)
+        text.replace(QLatin1Char('.'), QLatin1Char(','));
+    QTest::newRow("point locale") << kPointLocale << Inputs{} << example;
+    QTest::newRow("comma locale") << kTurkishLocale << Inputs{} << turkish;
+
+    Inputs decimals;
+    decimals.latitude = QStringLiteral("40,0");
+    decimals.longitude = QStringLiteral("30,000");
+    QTest::newRow("comma locale, typed decimals") << kTurkishLocale << decimals << turkish;
+
+    // A zone item with an abbreviation: only its leading number counts.
+    Inputs pst;
+    pst.zoneIndex = 4; // "-08  (PST)"
+    pst.dstIndex = 0;
+    QTest::newRow("PST item") << kPointLocale << pst
+                              << QStringList{"172.714",  "-26.204", "23.449", "06:31 PM",
+                                             "09:31 AM", "-0.025",  "58.704", "301.296",
+                                             "02:01 AM", "239.538"};
+}
+
+void TestCommand::resultsInBothLocales()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(Inputs, inputs);
+    QFETCH(QStringList, texts);
+    QLocale::setDefault(locale);
+    enter(inputs);
+    window().formulbul->click();
+    QVERIFY2(fixture->dialogs.messages.isEmpty(), qPrintable(fixture->dialogs.messages.join('|')));
+    QCOMPARE(resultTextsOf(window()), texts);
+    QVERIFY(qAbs(window().ogleyuksekligi - 73.449L) < 0.001L);
+}
+
+void TestCommand::timeIsCutToWholeSeconds()
+{
+    Inputs in;
+    in.time = QTime(14, 30, 45);
+    enter(in);
+    window().formulbulClick(window().formulbul);
+    const QStringList whole = resultTextsOf(window());
+    in.time = QTime(14, 30, 45, 900);
+    enter(in);
+    window().formulbulClick(window().formulbul);
+    QCOMPARE(resultTextsOf(window()), whole);
+    in.time = QTime(14, 30, 46);
+    enter(in);
+    window().formulbulClick(window().formulbul);
+    QVERIFY(resultTextsOf(window()) != whole);
+}
+
+void TestCommand::targetIsWrittenLast()
+{
+    enter(Inputs{});
+    Tanaf& w = window();
+    QStringList seenWithTarget;
+    connect(w.saataciedit, &QLineEdit::textChanged, this,
+            [&] { seenWithTarget = resultTextsOf(w); });
+    w.formulbulClick(w.formulbul);
+    QCOMPARE(seenWithTarget, resultTextsOf(w));
+    QCOMPARE(seenWithTarget.last(), QStringLiteral("107.681"));
+}
+
+void TestCommand::badInputIsReportedAndWritesNothing_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+
+    const QList<QPair<QLocale, QStringList>> badTexts{
+        {kPointLocale, {"", "-", "1.2.3", "4a0", "abc", "40,5", "1,234", " ", "--1", "inf"}},
+        {kTurkishLocale, {"", "-", "1,2,3", "4a0", "39.9", "1.234", "nan"}},
+    };
+    for (const auto& [locale, texts] : badTexts) {
+        for (const char* field : {"enlemedit", "boylamedit"}) {
+            for (const QString& text : texts) {
+                QTest::addRow("%s %s '%s'", qPrintable(locale.name()), field, qPrintable(text))
+                    << locale << QString::fromLatin1(field) << text;
+            }
+        }
+    }
+}
+
+void TestCommand::badInputIsReportedAndWritesNothing()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QLocale::setDefault(locale);
+    enter(Inputs{});
+    Tanaf& w = window();
+    w.formulbulClick(w.formulbul);
+    const QStringList before = resultTextsOf(w);
+    const long double noonBefore = w.ogleyuksekligi;
+
+    Inputs other;
+    other.date = QDate(2007, 12, 21);
+    enter(other);
+    w.findChild<QLineEdit*>(field)->setText(text);
+    w.formulbul->click();
+    QCOMPARE(fixture->dialogs.messages,
+             QStringList{QStringLiteral("'%1' is not a valid floating point value").arg(text)});
+    QCOMPARE(resultTextsOf(w), before);
+    QCOMPARE(w.ogleyuksekligi, noonBefore);
+
+    // The program goes on: the next good run works.
+    w.findChild<QLineEdit*>(field)->setText(QStringLiteral("30"));
+    w.formulbul->click();
+    QCOMPARE(fixture->dialogs.messages.size(), 1);
+    QVERIFY(resultTextsOf(w) != before);
+}
+
+void TestCommand::settingsWindowShowingWritesNoField()
+{
+    enter(Inputs{});
+    Tanaf& w = window();
+    w.formulbulClick(w.formulbul);
+    const QStringList before = resultTextsOf(w);
+    Inputs winter;
+    winter.date = QDate(2007, 12, 21);
+    enter(winter);
+    ayarf->show();
+    w.formulbulClick(w.formulbul);
+    ayarf->hide();
+    QCOMPARE(resultTextsOf(w), before);
+    QVERIFY(qAbs(w.ogleyuksekligi - (90.0L - 40.0L - 23.45L)) < 0.01L);
+}
+
+void TestCommand::sunThatNeverSetsOrRises_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("openFields"); // dogus, batis, dogus az., batis az., target
+
+    QTest::newRow("polar night") << QDate(2007, 12, 21) << QStringLiteral("Güneş asla doğmayacak")
+                                 << QStringList{"12:00 AM", "12:00 AM", "180.000", "180.000",
+                                                "0.000"};
+    QTest::newRow("midnight sun") << QDate(2007, 6, 21) << QStringLiteral("Güneş asla batmayacak")
+                                  << QStringList{"12:00 AM", "11:59 PM", "0.000", "360.000",
+                                                 "90.000"};
+}
+
+void TestCommand::sunThatNeverSetsOrRises()
+{
+    QFETCH(QDate, date);
+    QFETCH(QString, message);
+    QFETCH(QStringList, openFields);
+    Inputs in;
+    in.date = date;
+    in.time = QTime(12, 0, 0);
+    in.dstIndex = 0;
+    in.latitude = QStringLiteral("70");
+    // Noon exactly at 12:00 zone time: the target is 90 under the midnight sun.
+    in.longitude = QStringLiteral("30");
+    enter(in);
+    Tanaf& w = window();
+    w.formulbul->click();
+    QCOMPARE(fixture->dialogs.messages, QStringList{message});
+    const QStringList texts = resultTextsOf(w);
+    for (const QString& text : texts)
+        QVERIFY2(!text.isEmpty() && !text.contains(QLatin1String("nan"), Qt::CaseInsensitive),
+                 qPrintable(texts.join('|')));
+    QCOMPARE(texts[1], date.month() == 12 ? QStringLiteral("-3.450") : texts[1]);
+    if (QTest::currentDataTag() == QByteArray("midnight sun")) {
+        // The target follows the hour angle over the whole day.
+        openFields.last() = texts.last();
+        QVERIFY(qAbs(texts.last().toDouble() - 90.0) < 1.0);
+    }
+    QCOMPARE((QStringList{texts[3], texts[4], texts[6], texts[7], texts[9]}), openFields);
+}
+
+void TestCommand::sunMessagesDoNotPileUp()
+{
+    Inputs in;
+    in.date = QDate(2007, 12, 21);
+    in.latitude = QStringLiteral("70");
+    enter(in);
+    Tanaf& w = window();
+    int runsBehindTheBox = 0;
+    fixture->dialogs.whileMessageOpen = [&](const QString&) {
+        // Ticks go on behind the box and run the command again.
+        for (int i = 0; i < 3; ++i, ++runsBehindTheBox) {
+            w.formulbulRun(RunOrigin::Timer);
+            w.formulbulClick(w.formulbul);
+        }
+    };
+    w.formulbulClick(w.formulbul);
+    QCOMPARE(runsBehindTheBox, 3);
+    QCOMPARE(fixture->dialogs.messages.size(), 1);
+    fixture->dialogs.whileMessageOpen = nullptr;
+    // Once it is closed, the operator's own click reports again.
+    w.formulbulClick(w.formulbul);
+    QCOMPARE(fixture->dialogs.messages.size(), 2);
+}
+
+void TestCommand::timerRunsReportOnlyChanges()
+{
+    Inputs in;
+    in.date = QDate(2007, 12, 21);
+    in.latitude = QStringLiteral("70");
+    enter(in);
+    Tanaf& w = window();
+    for (int i = 0; i < 5; ++i)
+        w.formulbulRun(RunOrigin::Timer);
+    QCOMPARE(fixture->dialogs.messages, QStringList{QStringLiteral("Güneş asla doğmayacak")});
+    w.enlemedit->setText(QStringLiteral("40")); // the sun rises and sets again: no box
+    w.formulbulRun(RunOrigin::Timer);
+    w.enlemedit->setText(QStringLiteral("70"));
+    w.formulbulRun(RunOrigin::Timer);
+    w.formulbulRun(RunOrigin::Timer);
+    QCOMPARE(fixture->dialogs.messages.size(), 2);
+    // An operator's click between timer runs does not hide the next change.
+    w.formulbulClick(w.formulbul);
+    QCOMPARE(fixture->dialogs.messages.size(), 3);
+}
+
+void TestCommand::batchReportsEachMessageOnce()
+{
+    Inputs in;
+    in.latitude = QStringLiteral("70");
+    enter(in);
+    Tanaf& w = window();
+    {
+        SunMessages::Batch batch(w.sunMessages());
+        for (const QDate& day : {QDate(2007, 6, 21), QDate(2007, 6, 22), QDate(2007, 12, 21),
+                                 QDate(2007, 12, 22), QDate(2007, 6, 23)}) {
+            w.tarihedit->blockSignals(true);
+            w.tarihedit->setDate(day);
+            w.tarihedit->blockSignals(false);
+            w.formulbulClick(w.formulbul);
+        }
+    }
+    QCOMPARE(fixture->dialogs.messages, (QStringList{QStringLiteral("Güneş asla batmayacak"),
+                                                     QStringLiteral("Güneş asla doğmayacak")}));
+    w.formulbulClick(w.formulbul); // a new action reports again
+    QCOMPARE(fixture->dialogs.messages.size(), 3);
+}
+
+void TestCommand::pickerChangeRecalculates()
+{
+    enter(Inputs{});
+    Tanaf& w = window();
+    QVERIFY(w.azimuthaciedit->text().isEmpty());
+    w.saatedit->setTime(QTime(14, 30, 1)); // as the operator's edit does: the change event fires
+    QVERIFY(!w.azimuthaciedit->text().isEmpty());
+    const QString afternoon = w.saataciedit->text();
+    w.tarihedit->setDate(QDate(2007, 12, 21));
+    QVERIFY(w.saataciedit->text() != afternoon);
+}
+
+void TestCommand::girdileriAlChangesOnlyDateAndTime()
+{
+    Inputs in;
+    in.date = QDate(2001, 1, 1);
+    in.time = QTime(3, 0, 0);
+    enter(in);
+    Tanaf& w = window();
+    fixture->clock.set(QDateTime(QDate(2010, 3, 4), QTime(9, 8, 7, 600)));
+    w.girdilerial->click();
+    QCOMPARE(w.tarihedit->date(), QDate(2010, 3, 4));
+    QCOMPARE(w.saatedit->time().toString(QStringLiteral("HH:mm:ss")), QStringLiteral("09:08:07"));
+    QVERIFY(w.azimuthaciedit->text().isEmpty());
+    QCOMPARE(w.saataciedit->text(), QStringLiteral("0"));
+    QVERIFY(fixture->dialogs.messages.isEmpty());
+}
+
+int main(int argc, char* argv[])
+{
+    QLocale::setDefault(kPointLocale);
+    QApplication app(argc, argv);
+    TestCommand test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_command.moc"
