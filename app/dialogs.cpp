@@ -6,7 +6,7 @@
 
 void QtDialogs::message(const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf16(kApplicationTitle), text,
                     QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+// The application title: the caption of the plain message boxes.
+inline constexpr const char16_t* kApplicationTitle = u"Zenitra";
+
 // The message boxes the program shows, behind an interface so that tests can
 // answer them from a script. Every box is modal: the caller waits, timers go on.
 class Dialogs

@@ -118,8 +118,9 @@ int main(int argc, char* argv[])
     }
 
     ZenitraApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zenitra"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Zenitra"));
+    // The application's name, not its display name: Qt would append a display
+    // name to every window's caption.
+    QApplication::setApplicationName(QString::fromUtf16(kApplicationTitle));
     QApplication::setWindowIcon(programIcon());
 
     const ParseResult parsed = parseCommandLine(QCoreApplication::arguments().mid(1));
