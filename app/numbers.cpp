@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -114,10 +113,13 @@ QString formatFixed3(long double value, const QLocale& locale)
         value = std::nextafter(value,
                                std::copysign(std::numeric_limits<long double>::infinity(), value));
 
+    // to_chars, unlike printf, ignores the C library's locale (which Qt sets
+    // from the environment), so the separator is only ever the QLocale's.
     // The largest long double has 4933 digits before the point.
     char printed[5000];
-    std::snprintf(printed, sizeof printed, "%.3Lf", value);
-    QString shown = QString::fromLatin1(printed);
+    const auto result =
+        std::to_chars(printed, printed + sizeof printed, value, std::chars_format::fixed, 3);
+    QString shown = QString::fromLatin1(printed, result.ptr - printed);
     if (shown == QLatin1String("-0.000"))
         shown.remove(0, 1);
     const qsizetype point = shown.indexOf(u'.');
