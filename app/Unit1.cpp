@@ -213,6 +213,9 @@ Tanaf::Tanaf(Services& services)
     setTabOrder();
     connectHandlers();
 
+    // The first control in the tab order has the focus when the window opens.
+    girdilerial->setFocus();
+
     anaf = this;
     runHandler(services_.dialogs, [this] { FormCreate(this); });
 }
@@ -232,7 +235,7 @@ void Tanaf::buildInputGroup()
     tarihedit->setObjectName(QStringLiteral("tarihedit"));
     tarihedit->setGeometry(16, 32, 81, 21);
     tarihedit->setCalendarPopup(true);
-    tarihedit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    tarihedit->setDisplayFormat(pickerDateFormat(QLocale()));
     setBaseColour(tarihedit, kEntryColour);
     Tarihlbl->setBuddy(tarihedit);
 
@@ -240,7 +243,7 @@ void Tanaf::buildInputGroup()
     saatedit = new QTimeEdit(girdiler);
     saatedit->setObjectName(QStringLiteral("saatedit"));
     saatedit->setGeometry(104, 32, 81, 21);
-    saatedit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    saatedit->setDisplayFormat(pickerTimeFormat(QLocale()));
     setBaseColour(saatedit, kEntryColour);
     Saatlbl->setBuddy(saatedit);
 

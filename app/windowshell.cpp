@@ -4,6 +4,21 @@
 #include <QPalette>
 #include <QWidget>
 
+QString pickerDateFormat(const QLocale& locale)
+{
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return format;
+}
+
+QString pickerTimeFormat(const QLocale& locale)
+{
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));
+    return format.trimmed();
+}
+
 QFont designFont()
 {
     // The layouts were drawn for MS Sans Serif; Liberation Sans has Arial's

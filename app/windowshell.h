@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QLocale>
 #include <QSize>
 #include <QString>
 
@@ -11,6 +12,11 @@ class QWidget;
 // client size, background colour and the designed font.
 void setUpWindowFrame(QWidget* window, const char* name, const QString& caption, QSize client,
                       const QColor& background);
+
+// The pickers show the regional settings' formats: the short date, with the
+// year in four digits, and the long time without a time zone.
+QString pickerDateFormat(const QLocale& locale);
+QString pickerTimeFormat(const QLocale& locale);
 
 // "MS Sans Serif", 8 point (11 pixels), or the nearest sans-serif font here.
 QFont designFont();

@@ -42,6 +42,9 @@ private slots:
     void closeConfirmation_data();
     void closeConfirmation();
     void escapeAsksToClose();
+    void acceleratorsFocusTheirFields();
+    void pickersShowTheRegionalFormats_data();
+    void pickersShowTheRegionalFormats();
 
 private:
     Tanaf& window() const { return fixture->windows->main(); }
@@ -329,6 +332,45 @@ void TestMainWindow::escapeAsksToClose()
     QTest::keyClick(w.enlemedit, Qt::Key_Escape);
     QCOMPARE(fixture->dialogs.questions.size(), 1);
     QVERIFY(w.isVisible());
+}
+
+void TestMainWindow::acceleratorsFocusTheirFields()
+{
+    Tanaf& w = window();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCOMPARE(QApplication::focusWidget(), w.girdilerial);
+    const QList<QPair<Qt::Key, QWidget*>> accelerators{
+        {Qt::Key_T, w.tarihedit}, {Qt::Key_S, w.saatedit}, {Qt::Key_Y, w.yeredit}};
+    for (const auto& [key, field] : accelerators) {
+        QTest::keyClick(&w, key, Qt::AltModifier);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY2(focused == field || focused->parentWidget() == field,
+                 qPrintable(field->objectName()));
+    }
+}
+
+void TestMainWindow::pickersShowTheRegionalFormats_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("time");
+    QTest::newRow("Turkish") << QLocale(QLocale::Turkish, QLocale::Turkey)
+                             << QStringLiteral("21.06.2007") << QStringLiteral("14:30:00");
+    QTest::newRow("US English") << QLocale(QLocale::English, QLocale::UnitedStates)
+                                << QStringLiteral("6/21/2007") << QStringLiteral("2:30:00 PM");
+}
+
+void TestMainWindow::pickersShowTheRegionalFormats()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, date);
+    QFETCH(QString, time);
+    QLocale::setDefault(locale);
+    fixture = std::make_unique<ProgramFixture>();
+    QCOMPARE(window().tarihedit->text(), date);
+    QCOMPARE(window().saatedit->text(), time);
+    QLocale::setDefault(QLocale::c());
 }
 
 QTEST_MAIN(TestMainWindow)
