@@ -5,6 +5,7 @@
 #include "app/errors.h"
 #include "app/lastresort.h"
 #include "app/portchoice.h"
+#include "app/portfailurewatch.h"
 #include "app/scaledclock.h"
 #include "app/services.h"
 #include "app/simulationcontrol.h"
@@ -70,6 +71,9 @@ int run(ZenitraApplication& app, const ProgramOptions& options)
         ProgramWindows windows(services);
         if (SimulatedTracker* simulator = port->simulator())
             addSimulationControl(windows.main(), *simulator);
+        std::optional<PortFailureWatch> failureWatch;
+        if (PpdevPort* realPort = port->realPort())
+            failureWatch.emplace(*realPort, dialogs);
         windows.main().show();
         status = QApplication::exec();
         // A handler may have run on after its box closed; the lines go off last.

@@ -8,7 +8,9 @@
 PortChoice::PortChoice(const ProgramOptions& options, const Clock& clock)
 {
     if (options.portDevice) {
-        backend_ = std::make_unique<PpdevPort>(*options.portDevice);
+        auto realPort = std::make_unique<PpdevPort>(*options.portDevice);
+        realPort_ = realPort.get();
+        backend_ = std::move(realPort);
         return;
     }
     SimulatorSettings settings;

@@ -7,6 +7,7 @@
 
 class Clock;
 class PortBackend;
+class PpdevPort;
 class SimulatedTracker;
 struct ProgramOptions;
 
@@ -26,11 +27,14 @@ public:
     PortBackend& backend() const { return *backend_; }
     // The simulated tracker, or nullptr on the real port.
     SimulatedTracker* simulator() const { return simulator_; }
+    // The real port, or nullptr in simulation.
+    PpdevPort* realPort() const { return realPort_; }
 
 private:
     std::unique_ptr<std::ofstream> log_;
     std::unique_ptr<PortBackend> backend_;
     SimulatedTracker* simulator_ = nullptr;
+    PpdevPort* realPort_ = nullptr;
 };
 
 // Applies a fault named on the command line (see simFaultNames()).

@@ -1,0 +1,40 @@
+#include "app/portfailurewatch.h"
+
+#include "app/dialogs.h"
+#include "app/windowtimer.h"
+#include "port/ppdevport.h"
+
+#include <chrono>
+
+namespace {
+
+constexpr std::chrono::milliseconds kCheckInterval{1000};
+
+} // namespace
+
+PortFailureWatch::PortFailureWatch(PpdevPort& port, Dialogs& dialogs, QObject* parent)
+    : QObject(parent), port_(port), dialogs_(dialogs),
+      timer_(new WindowTimer(QStringLiteral("portfailuretmr"), kCheckInterval, this)),
+      seenFailures_(port.failureCount())
+{
+    connect(timer_, &WindowTimer::tick, this, &PortFailureWatch::check);
+    timer_->setEnabled(true);
+}
+
+void PortFailureWatch::check()
+{
+    const int failures = port_.failureCount();
+    const bool newFailures = failures != seenFailures_;
+    seenFailures_ = failures;
+    if (!newFailures) {
+        inSpell_ = false;
+        return;
+    }
+    if (inSpell_)
+        return;
+    inSpell_ = true;
+    // The box is modal; checks that come while it is open find the spell going on.
+    dialogs_.message(port_.lastError() +
+                     QStringLiteral("\nPort hatları okunup yazılamıyor: motorun durumu "
+                                    "izlenemiyor. Bağlantıyı denetleyin."));
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+
+class Dialogs;
+class PpdevPort;
+class WindowTimer;
+
+// Tells the operator when the real port starts failing while the program runs
+// (an adapter pulled out, a driver gone): the port itself never blocks a tick
+// or throws into it, so without this the monitor and the drives would go on
+// working on stale lines in silence. One box per spell of failures; a spell
+// ends at a check that finds no new failure.
+class PortFailureWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    PortFailureWatch(PpdevPort& port, Dialogs& dialogs, QObject* parent = nullptr);
+
+    // One look at the port's failure count; the timer calls it every second.
+    void check();
+
+private:
+    PpdevPort& port_;
+    Dialogs& dialogs_;
+    WindowTimer* timer_;
+    int seenFailures_ = 0;
+    bool inSpell_ = false;
+};

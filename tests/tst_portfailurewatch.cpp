@@ -1,0 +1,75 @@
+#include "app/portfailurewatch.h"
+#include "port/ppdevport.h"
+#include "support/scripted.h"
+
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+
+#include <QTest>
+
+#include <cerrno>
+
+namespace {
+
+// A kernel whose status reads fail while `failing` is set.
+class FlakySystem : public PpdevSystem
+{
+public:
+    bool failing = false;
+
+    int open(const char*, int) override { return 7; }
+    int close(int) override { return 0; }
+    int ioctl(int, unsigned long request, void* arg) override
+    {
+        if (request == PPRSTATUS) {
+            if (failing) {
+                errno = ENODEV;
+                return -1;
+            }
+            *static_cast<unsigned char*>(arg) = 0x10;
+        }
+        return 0;
+    }
+};
+
+} // namespace
+
+class TestPortFailureWatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void oneBoxPerSpellOfFailures();
+};
+
+void TestPortFailureWatch::oneBoxPerSpellOfFailures()
+{
+    FlakySystem system;
+    PpdevPort port(QStringLiteral("/dev/parport0"), system);
+    ScriptedDialogs dialogs;
+    PortFailureWatch watch(port, dialogs);
+
+    port.readByte(kStatusPort);
+    watch.check();
+    QVERIFY(dialogs.messages.isEmpty());
+
+    system.failing = true;
+    for (int tick = 0; tick < 3; ++tick) {
+        for (int read = 0; read < 100; ++read)
+            QCOMPARE(port.readByte(kStatusPort), std::uint8_t(0x10)); // the last known lines
+        watch.check();
+    }
+    QCOMPARE(dialogs.messages.size(), 1);
+    QVERIFY(dialogs.messages[0].contains(QStringLiteral("/dev/parport0")));
+
+    system.failing = false;
+    port.readByte(kStatusPort);
+    watch.check(); // the spell is over
+    system.failing = true;
+    port.readByte(kStatusPort);
+    watch.check();
+    QCOMPARE(dialogs.messages.size(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestPortFailureWatch)
+#include "tst_portfailurewatch.moc"
