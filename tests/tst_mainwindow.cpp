@@ -32,6 +32,7 @@ private slots:
     void startUpState();
     void controlsSitWhereDesigned_data();
     void controlsSitWhereDesigned();
+    void coloursFontsAndHints();
     void timeZoneItemsAreStoredExactly();
     void timersHaveTheirIntervals();
     void tabOrderFollowsTheLayout();
@@ -161,6 +162,53 @@ void TestMainWindow::controlsSitWhereDesigned()
         QCOMPARE(group->title(), caption);
     else if (auto* label = qobject_cast<QLabel*>(control))
         QCOMPARE(label->text(), caption);
+}
+
+void TestMainWindow::coloursFontsAndHints()
+{
+    Tanaf& w = window();
+    const QColor aqua(0x00, 0xFF, 0xFF);
+    const QColor moneyGreen(0xC0, 0xDC, 0xC0);
+    const QColor entry(0xC2, 0xE2, 0xF5);
+    const QColor result(0xB3, 0xDB, 0xF2);
+    QCOMPARE(w.palette().color(QPalette::Window), aqua);
+    for (QWidget* panel : {static_cast<QWidget*>(w.girdiler), static_cast<QWidget*>(w.ciktilar),
+                           static_cast<QWidget*>(w.motorpan), static_cast<QWidget*>(w.Durum)})
+        QCOMPARE(panel->palette().color(QPalette::Window), moneyGreen);
+    for (QWidget* field :
+         {static_cast<QWidget*>(w.tarihedit), static_cast<QWidget*>(w.saatedit),
+          static_cast<QWidget*>(w.saatdilimiedit), static_cast<QWidget*>(w.gunisigiedit),
+          static_cast<QWidget*>(w.enlemedit), static_cast<QWidget*>(w.boylamedit),
+          static_cast<QWidget*>(w.yeredit), static_cast<QWidget*>(w.saataciedit)})
+        QVERIFY2(field->palette().color(QPalette::Base) == entry, qPrintable(field->objectName()));
+    for (QLineEdit* field :
+         {w.Altitudeaciedit, w.azimuthaciedit, w.dogusazimuthedit, w.batisazimuthedit,
+          w.deklinasyonaciedit, w.eqoftimeedit, w.dogusedit, w.gunortasiedit, w.batisedit})
+        QCOMPARE(field->palette().color(QPalette::Base), result);
+
+    QVERIFY(w.manuelcalistir->font().bold());
+    QVERIFY(w.otomatikcalistir->font().bold());
+    QVERIFY(!w.formulbul->font().bold());
+    QVERIFY(w.motoracilbl->font().bold());
+    QCOMPARE(w.motoracilbl->font().pixelSize(), 20);
+    QCOMPARE(w.motoracilbl->palette().color(QPalette::WindowText), QColor(0xC0, 0xC0, 0xC0));
+    QCOMPARE(w.font().pixelSize(), 11);
+    QVERIFY(!w.formulbul->icon().isNull());
+    QVERIFY(!w.cikis->icon().isNull());
+    QVERIFY(!w.hakkinda->icon().isNull());
+    QVERIFY(w.hakkinda->text().isEmpty());
+    QCOMPARE(w.Ayarlar->layoutDirection(), Qt::RightToLeft);
+    QCOMPARE(w.Durum->panel(0)->layoutDirection(), Qt::RightToLeft);
+
+    const QString north = QStringLiteral("Kuzey baz alınmıştır.");
+    for (QWidget* hinted :
+         {static_cast<QWidget*>(w.Label8), static_cast<QWidget*>(w.Label9),
+          static_cast<QWidget*>(w.dogusazimuthedit), static_cast<QWidget*>(w.batisazimuthedit)})
+        QCOMPARE(hinted->toolTip(), north);
+    QCOMPARE(w.hakkinda->toolTip(), QStringLiteral("Hakkında"));
+    QCOMPARE(w.Tarihlbl->buddy(), w.tarihedit);
+    QCOMPARE(w.Saatlbl->buddy(), w.saatedit);
+    QCOMPARE(w.Label3->buddy(), w.yeredit);
 }
 
 void TestMainWindow::timeZoneItemsAreStoredExactly()

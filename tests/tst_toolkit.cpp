@@ -1,3 +1,4 @@
+#include "app/dialogs.h"
 #include "app/errors.h"
 #include "app/handlerguard.h"
 #include "app/quietset.h"
@@ -10,10 +11,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeEdit>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 
@@ -47,6 +50,7 @@ private slots:
     void settersFromCodeRaiseNoChangeEvent();
     void unchangedTextsCostNothing();
     void statusPanelsKeepTheirTexts();
+    void ticksGoOnBehindARealBox();
 };
 
 void TestToolkit::enablingARunningTimerDoesNotRestartIt()
@@ -167,6 +171,35 @@ void TestToolkit::statusPanelsKeepTheirTexts()
     QCOMPARE(bar.panel(1)->x(), 150);
     QCOMPARE(bar.panel(2)->x(), 500);
     QCOMPARE(bar.panel(0)->alignment(), Qt::AlignCenter);
+}
+
+void TestToolkit::ticksGoOnBehindARealBox()
+{
+    QObject owner;
+    WindowTimer ticker(QStringLiteral("ticker"), 2ms, &owner);
+    int ticks = 0;
+    int ticksWhileOpen = 0;
+    QObject::connect(&ticker, &WindowTimer::tick, &owner, [&] { ++ticks; });
+    ticker.setEnabled(true);
+
+    // Close the box from a timer once it is up and some ticks have run behind it.
+    QString caption;
+    std::function<void()> closeWhenShown = [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || ticks - ticksWhileOpen < 20) {
+            if (box != nullptr && ticksWhileOpen == 0)
+                ticksWhileOpen = ticks;
+            QTimer::singleShot(10ms, closeWhenShown);
+            return;
+        }
+        caption = box->windowTitle();
+        box->accept();
+    };
+    QTimer::singleShot(10ms, closeWhenShown);
+    QtDialogs dialogs;
+    dialogs.message(QStringLiteral("Güneş asla batmayacak"));
+    QVERIFY(ticks - ticksWhileOpen >= 20);
+    QCOMPARE(caption, QStringLiteral("Zenitra"));
 }
 
 QTEST_MAIN(TestToolkit)
