@@ -31,6 +31,22 @@ QList<QPair<int, int>> loggedWrites(const QString& path)
     return writes;
 }
 
+// Whether the process catches the signal yet (the SigCgt mask in /proc), so the
+// test never races the program's start-up, however slow the machine.
+bool catches(qint64 pid, int signalNumber)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:")) {
+            const unsigned long long mask = line.mid(7).trimmed().toULongLong(nullptr, 16);
+            return (mask >> (signalNumber - 1)) & 1U;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 class TestEndToEnd : public QObject
@@ -47,14 +63,17 @@ private slots:
 void TestEndToEnd::signalSwitchesTheDriveLinesOff_data()
 {
     QTest::addColumn<int>("signalNumber");
-    QTest::newRow("SIGTERM") << SIGTERM;
-    QTest::newRow("SIGINT") << SIGINT;
-    QTest::newRow("SIGHUP") << SIGHUP;
+    QTest::addColumn<int>("settleMs"); // how long the program runs before the signal
+    QTest::newRow("SIGTERM during start-up") << SIGTERM << 0;
+    QTest::newRow("SIGTERM while running") << SIGTERM << 1000;
+    QTest::newRow("SIGINT") << SIGINT << 300;
+    QTest::newRow("SIGHUP") << SIGHUP << 300;
 }
 
 void TestEndToEnd::signalSwitchesTheDriveLinesOff()
 {
     QFETCH(int, signalNumber);
+    QFETCH(int, settleMs);
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("state.log"));
     QProcess program;
@@ -65,8 +84,8 @@ void TestEndToEnd::signalSwitchesTheDriveLinesOff()
                                   QStringLiteral("--sim-log"), log, QStringLiteral("--sim-fault"),
                                   QStringLiteral("second-writer")});
     QVERIFY(program.waitForStarted());
-    // Give the window time to come up, so the signal meets the running event loop.
-    QTest::qWait(1500);
+    QTRY_VERIFY_WITH_TIMEOUT(catches(program.processId(), signalNumber), 30000);
+    QTest::qWait(settleMs);
     QCOMPARE(program.state(), QProcess::Running);
     ::kill(static_cast<pid_t>(program.processId()), signalNumber);
     QVERIFY(program.waitForFinished(10000));
