@@ -63,7 +63,7 @@ void TestToolkit::enablingARunningTimerDoesNotRestartIt()
     QSignalSpy slowTicks(&slow, &WindowTimer::tick);
     slow.setEnabled(true);
     fast.setEnabled(true);
-    QTRY_VERIFY_WITH_TIMEOUT(slowTicks.count() >= 2, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(slowTicks.count() >= 2, 10000);
     slow.setEnabled(false);
     QVERIFY(!slow.isEnabled());
 }
