@@ -22,8 +22,7 @@
 #include <QTimeEdit>
 
 #include <chrono>
-
-using namespace std::chrono_literals;
+#include <optional>
 
 Tanaf* anaf = nullptr;
 
