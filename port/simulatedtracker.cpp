@@ -81,9 +81,11 @@ struct SimulatedTracker::Crossing
 SimulatedTracker::SimulatedTracker(SimulatorSettings settings, MonotonicClock clock)
     : settings_(checked(settings)), startAngle_(settings.startAngle.value_or(settings.homeAngle)),
       clock_(std::move(clock)), startTime_(clock_()), lastTime_(startTime_),
-      lastAngle_(startAngle_), lastStatus_(statusAt(startAngle_)), segmentTime_(startTime_),
-      segmentAngle_(startAngle_)
+      lastAngle_(startAngle_), segmentTime_(startTime_), segmentAngle_(startAngle_)
 {
+    // Only here: the status depends on the fault members, which are declared
+    // (and so initialised) after it.
+    lastStatus_ = statusAt(startAngle_);
 }
 
 std::uint8_t SimulatedTracker::readByte(std::uint16_t port)
