@@ -77,14 +77,6 @@ QIcon glyph(const QString& name)
     return icon;
 }
 
-void fillBackground(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
 void setBaseColour(QWidget* widget, const QColor& colour)
 {
     QPalette palette = widget->palette();
@@ -192,8 +184,7 @@ QString secondCreditText()
     return QStringLiteral("Tek eksenli güneş paneli takip programı");
 }
 
-Tanaf::Tanaf(Services& services)
-    : services_(services), sunMessages_(services.dialogs), timerReporter_(services.dialogs)
+Tanaf::Tanaf(Services& services) : services_(services), sunMessages_(services.dialogs)
 {
     setUpWindowFrame(this, "anaf", QStringLiteral("ZENİTRA PROGRAMI"), QSize(792, 156), kAqua);
     setWindowIcon(programIcon());

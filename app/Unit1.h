@@ -139,7 +139,6 @@ private:
 
     Services& services_;
     SunMessages sunMessages_;
-    OnceReporter timerReporter_;
 };
 
 // The one main window of the run.

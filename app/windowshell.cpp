@@ -41,9 +41,20 @@ void setUpWindowFrame(QWidget* window, const char* name, const QString& caption,
     window->setObjectName(QString::fromLatin1(name));
     window->setWindowTitle(caption);
     window->setFixedSize(client);
-    QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, background);
-    window->setPalette(palette);
-    window->setAutoFillBackground(true);
+    fillBackground(window, background);
     window->setFont(designFont());
+}
+
+void setDialogBorder(QWidget* window)
+{
+    window->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint);
+}
+
+void fillBackground(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
 }

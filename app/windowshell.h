@@ -13,6 +13,12 @@ class QWidget;
 void setUpWindowFrame(QWidget* window, const char* name, const QString& caption, QSize client,
                       const QColor& background);
 
+// A dialog border: fixed size, a title bar with the close button only.
+void setDialogBorder(QWidget* window);
+
+// Paints the widget's whole background in `colour`.
+void fillBackground(QWidget* widget, const QColor& colour);
+
 // The pickers show the regional settings' formats: the short date, with the
 // year in four digits, and the long time without a time zone.
 QString pickerDateFormat(const QLocale& locale);

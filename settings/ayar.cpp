@@ -10,8 +10,7 @@ Tayarf::Tayarf(Services& services) : services_(services)
 {
     setUpWindowFrame(this, "ayarf", QStringLiteral("AYARLAR"), QSize(419, 426),
                      QColor(0xA6, 0xCA, 0xF0));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    setDialogBorder(this);
     move(347, 134);
     ayarf = this;
     runHandler(services_.dialogs, [this] { FormCreate(this); });

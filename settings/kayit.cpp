@@ -8,8 +8,7 @@ Tkayitf::Tkayitf(Services& services) : services_(services)
 {
     setUpWindowFrame(this, "kayitf", QStringLiteral("Kayıt / Düzenle"), QSize(182, 129),
                      QColor(0xC0, 0xDC, 0xC0));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    setDialogBorder(this);
     kayitf = this;
 }
 

@@ -8,8 +8,7 @@ Thakkindaf::Thakkindaf(Services& services) : services_(services)
 {
     setUpWindowFrame(this, "hakkindaf", QStringLiteral("Program Hakkında"), QSize(384, 526),
                      QColor(0xB5, 0xC6, 0xD2));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    setDialogBorder(this);
     hakkindaf = this;
 }
 
