@@ -1,13 +1,13 @@
 #include "app/Unit1.h"
 
-#include "app/clock.h"
-#include "app/dialogs.h"
-#include "app/quietset.h"
-#include "app/rotatableimage.h"
-#include "app/services.h"
-#include "app/statuspanels.h"
-#include "app/windowshell.h"
-#include "app/windowtimer.h"
+#include "port/services.h"
+#include "toolkit/clock.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/quietset.h"
+#include "toolkit/rotatableimage.h"
+#include "toolkit/statuspanels.h"
+#include "toolkit/windowshell.h"
+#include "toolkit/windowtimer.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

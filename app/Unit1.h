@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/handlerguard.h"
 #include "solar/sunmessages.h"
+#include "toolkit/handlerguard.h"
 
 #include <QWidget>
 

@@ -1,17 +1,17 @@
 #include "app/Unit1.h"
-#include "app/clock.h"
 #include "app/commandline.h"
-#include "app/dialogs.h"
-#include "app/errors.h"
 #include "app/lastresort.h"
 #include "app/portchoice.h"
 #include "app/portfailurewatch.h"
-#include "app/scaledclock.h"
-#include "app/services.h"
 #include "app/simulationcontrol.h"
 #include "app/startup.h"
 #include "app/terminationsignals.h"
 #include "port/lines.h"
+#include "port/services.h"
+#include "toolkit/clock.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/errors.h"
+#include "toolkit/scaledclock.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>

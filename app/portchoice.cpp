@@ -1,9 +1,9 @@
 #include "app/portchoice.h"
 
 #include "app/commandline.h"
-#include "app/errors.h"
 #include "port/ppdevport.h"
 #include "port/simulatedtracker.h"
+#include "toolkit/errors.h"
 
 PortChoice::PortChoice(const ProgramOptions& options, const Clock& clock)
 {

@@ -1,8 +1,8 @@
 #include "app/portfailurewatch.h"
 
-#include "app/dialogs.h"
-#include "app/windowtimer.h"
 #include "port/ppdevport.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/windowtimer.h"
 
 #include <chrono>
 

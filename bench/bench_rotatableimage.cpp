@@ -1,4 +1,4 @@
-#include "app/rotatableimage.h"
+#include "toolkit/rotatableimage.h"
 
 #include <QGuiApplication>
 

@@ -1,6 +1,6 @@
 #include "port/lines.h"
 
-#include "app/errors.h"
+#include "toolkit/errors.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/errors.h"
 #include "port/portbackend.h"
+#include "toolkit/errors.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "port/simulatedtracker.h"
 
-#include "app/clock.h"
 #include "port/lines.h"
+#include "toolkit/clock.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "port/simulatorwindow.h"
 
-#include "app/windowtimer.h"
 #include "port/simulatedtracker.h"
+#include "toolkit/windowtimer.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "settings/ayar.h"
 
-#include "app/handlerguard.h"
-#include "app/services.h"
-#include "app/windowshell.h"
+#include "port/services.h"
+#include "toolkit/handlerguard.h"
+#include "toolkit/windowshell.h"
 
 Tayarf* ayarf = nullptr;
 

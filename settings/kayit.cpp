@@ -1,6 +1,6 @@
 #include "settings/kayit.h"
 
-#include "app/windowshell.h"
+#include "toolkit/windowshell.h"
 
 Tkayitf* kayitf = nullptr;
 

@@ -3,13 +3,13 @@
 
 #include "app/Unit1.h"
 
-#include "app/clock.h"
-#include "app/numbers.h"
-#include "app/quietset.h"
-#include "app/services.h"
+#include "port/services.h"
 #include "settings/ayar.h"
 #include "solar/guneskonumu.h"
 #include "solar/resulttexts.h"
+#include "toolkit/clock.h"
+#include "toolkit/numbers.h"
+#include "toolkit/quietset.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -1,9 +1,9 @@
 #include "solar/gunescli.h"
 
-#include "app/errors.h"
-#include "app/numbers.h"
 #include "solar/guneskonumu.h"
 #include "solar/resulttexts.h"
+#include "toolkit/errors.h"
+#include "toolkit/numbers.h"
 
 #include <QCommandLineParser>
 #include <QDate>

@@ -1,7 +1,7 @@
 #include "solar/resulttexts.h"
 
-#include "app/errors.h"
-#include "app/numbers.h"
+#include "toolkit/errors.h"
+#include "toolkit/numbers.h"
 
 ResultTexts resultTexts(const gunessonucu& sonuc, const QLocale& locale)
 {

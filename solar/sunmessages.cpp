@@ -1,6 +1,6 @@
 #include "solar/sunmessages.h"
 
-#include "app/dialogs.h"
+#include "toolkit/dialogs.h"
 
 #include <QString>
 

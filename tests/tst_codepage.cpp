@@ -1,6 +1,6 @@
-#include "app/numbers.h"
 #include "settings/codepage.h"
 #include "settings/sampleplaces.h"
+#include "toolkit/numbers.h"
 
 #include <QTest>
 

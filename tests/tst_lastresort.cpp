@@ -1,5 +1,5 @@
-#include "app/errors.h"
 #include "app/lastresort.h"
+#include "toolkit/errors.h"
 
 #include <QProcess>
 #include <QTemporaryFile>

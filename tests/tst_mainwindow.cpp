@@ -1,10 +1,10 @@
 #include "app/Unit1.h"
-#include "app/rotatableimage.h"
-#include "app/statuspanels.h"
-#include "app/windowtimer.h"
 #include "settings/ayar.h"
 #include "settings/kayit.h"
 #include "support/programfixture.h"
+#include "toolkit/rotatableimage.h"
+#include "toolkit/statuspanels.h"
+#include "toolkit/windowtimer.h"
 #include "views/hakkinda.h"
 #include "views/resim.h"
 

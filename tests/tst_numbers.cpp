@@ -1,6 +1,6 @@
-#include "app/errors.h"
-#include "app/numbers.h"
 #include "solar/resulttexts.h"
+#include "toolkit/errors.h"
+#include "toolkit/numbers.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "app/errors.h"
 #include "port/lines.h"
 #include "port/memoryport.h"
+#include "toolkit/errors.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "app/errors.h"
-#include "app/rotatableimage.h"
+#include "toolkit/errors.h"
+#include "toolkit/rotatableimage.h"
 
 #include <QTest>
 

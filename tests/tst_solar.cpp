@@ -1,9 +1,9 @@
-#include "app/numbers.h"
 #include "solar/guneskonumu.h"
 #include "solar/guneskonumureference.h"
 #include "solar/resulttexts.h"
 #include "solar/sincos.h"
 #include "solar/solarrules.h"
+#include "toolkit/numbers.h"
 
 #include <QTest>
 

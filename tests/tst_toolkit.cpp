@@ -1,10 +1,11 @@
-#include "app/dialogs.h"
-#include "app/errors.h"
-#include "app/handlerguard.h"
-#include "app/quietset.h"
-#include "app/statuspanels.h"
-#include "app/windowtimer.h"
 #include "support/scripted.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/errors.h"
+#include "toolkit/handlerguard.h"
+#include "toolkit/oncereporter.h"
+#include "toolkit/quietset.h"
+#include "toolkit/statuspanels.h"
+#include "toolkit/windowtimer.h"
 
 #include <QComboBox>
 #include <QDateEdit>

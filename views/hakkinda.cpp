@@ -1,6 +1,6 @@
 #include "views/hakkinda.h"
 
-#include "app/windowshell.h"
+#include "toolkit/windowshell.h"
 
 Thakkindaf* hakkindaf = nullptr;
 

@@ -1,6 +1,6 @@
 #include "views/resim.h"
 
-#include "app/windowshell.h"
+#include "toolkit/windowshell.h"
 
 Tresimf* resimf = nullptr;
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/services.h"
 #include "app/startup.h"
 #include "port/memoryport.h"
+#include "port/services.h"
 #include "support/scripted.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/clock.h"
-#include "app/dialogs.h"
+#include "toolkit/clock.h"
+#include "toolkit/dialogs.h"
 
 #include <QDateTime>
 #include <QString>

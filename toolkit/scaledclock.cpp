@@ -1,4 +1,4 @@
-#include "app/scaledclock.h"
+#include "toolkit/scaledclock.h"
 
 #include <algorithm>
 #include <cmath>

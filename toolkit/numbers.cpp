@@ -1,6 +1,6 @@
-#include "app/numbers.h"
+#include "toolkit/numbers.h"
 
-#include "app/errors.h"
+#include "toolkit/errors.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/windowtimer.h"
+#include "toolkit/windowtimer.h"
 
 WindowTimer::WindowTimer(const QString& name, std::chrono::milliseconds interval, QObject* parent)
     : QObject(parent)

@@ -1,4 +1,4 @@
-#include "app/quietset.h"
+#include "toolkit/quietset.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

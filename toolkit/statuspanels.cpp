@@ -1,6 +1,6 @@
-#include "app/statuspanels.h"
+#include "toolkit/statuspanels.h"
 
-#include "app/quietset.h"
+#include "toolkit/quietset.h"
 
 #include <QLabel>
 

@@ -1,6 +1,6 @@
-#include "app/rotatableimage.h"
+#include "toolkit/rotatableimage.h"
 
-#include "app/errors.h"
+#include "toolkit/errors.h"
 
 #include <QPainter>
 

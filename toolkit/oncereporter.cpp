@@ -1,17 +1,8 @@
-#include "app/handlerguard.h"
+#include "toolkit/oncereporter.h"
 
-#include "app/errors.h"
+#include "toolkit/errors.h"
 
 #include <algorithm>
-
-void runHandler(Dialogs& dialogs, const std::function<void()>& handler)
-{
-    try {
-        handler();
-    } catch (const zenitra::HandlerError& error) {
-        dialogs.message(error.text());
-    }
-}
 
 OnceReporter::Entry& OnceReporter::entryFor(const void* source)
 {

@@ -1,4 +1,4 @@
-#include "app/windowshell.h"
+#include "toolkit/windowshell.h"
 
 #include <QFont>
 #include <QPalette>

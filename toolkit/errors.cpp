@@ -1,4 +1,4 @@
-#include "app/errors.h"
+#include "toolkit/errors.h"
 
 namespace zenitra {
 
