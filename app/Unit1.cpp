@@ -3,6 +3,7 @@
 #include "port/services.h"
 #include "toolkit/clock.h"
 #include "toolkit/dialogs.h"
+#include "toolkit/pickerstyle.h"
 #include "toolkit/quietset.h"
 #include "toolkit/rotatableimage.h"
 #include "toolkit/statuspanels.h"
@@ -147,11 +148,16 @@ QGroupBox* makeGroup(QWidget* parent, const char* name, const QString& caption, 
 std::optional<QChar> typedCharacter(const QKeyEvent& event)
 {
     switch (event.key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return std::nullopt;
+    case Qt::Key_Backspace:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        break; // they type 8 and 13, which the filter lets through
     default:
+        // Qt numbers the keys that are no character from Key_Escape up. They
+        // type nothing, whatever text the platform attaches: X11 gives Delete
+        // the text 127, which the filter would otherwise throw away.
+        if (event.key() >= Qt::Key_Escape)
+            return std::nullopt;
         break;
     }
     // Ctrl with a letter types a control character (Ctrl+C is 3, Ctrl+V 22),
@@ -225,6 +231,7 @@ void Tanaf::buildInputGroup()
     tarihedit->setObjectName(QStringLiteral("tarihedit"));
     tarihedit->setGeometry(16, 32, 81, 21);
     tarihedit->setCalendarPopup(true);
+    usePickerStyle(tarihedit);
     tarihedit->setDisplayFormat(pickerDateFormat(QLocale()));
     setBaseColour(tarihedit, kEntryColour);
     Tarihlbl->setBuddy(tarihedit);

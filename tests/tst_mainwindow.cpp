@@ -2,6 +2,7 @@
 #include "settings/ayar.h"
 #include "settings/kayit.h"
 #include "support/programfixture.h"
+#include "toolkit/pickerstyle.h"
 #include "toolkit/rotatableimage.h"
 #include "toolkit/statuspanels.h"
 #include "toolkit/windowtimer.h"
@@ -38,6 +39,8 @@ private slots:
     void tabOrderFollowsTheLayout();
     void keyFilter_data();
     void keyFilter();
+    void keysThatTypeNoCharacterEditAsUsual_data();
+    void keysThatTypeNoCharacterEditAsUsual();
     void keyFilterLetsNonCharacterKeysThrough();
     void emptiedTargetFieldReadsZero();
     void closeConfirmation_data();
@@ -46,6 +49,8 @@ private slots:
     void acceleratorsFocusTheirFields();
     void pickersShowTheRegionalFormats_data();
     void pickersShowTheRegionalFormats();
+    void theWidestDateOfTheYearFits_data();
+    void theWidestDateOfTheYearFits();
 
 private:
     Tanaf& window() const { return fixture->windows->main(); }
@@ -299,6 +304,43 @@ void TestMainWindow::keyFilter()
     QCOMPARE(edit->text(), passes ? QStringLiteral("1") + text : QStringLiteral("1"));
 }
 
+void TestMainWindow::keysThatTypeNoCharacterEditAsUsual_data()
+{
+    // Each key with the text a desktop attaches to it, from "12|34" (the
+    // cursor after the 2).
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("platformText");
+    QTest::addColumn<QString>("edited");
+    QTest::addColumn<int>("cursor");
+
+    QTest::newRow("Delete, X11's 127")
+        << int(Qt::Key_Delete) << QStringLiteral("\x7f") << QStringLiteral("124") << 2;
+    QTest::newRow("Delete, no text")
+        << int(Qt::Key_Delete) << QString() << QStringLiteral("124") << 2;
+    QTest::newRow("Backspace, 8") << int(Qt::Key_Backspace) << QStringLiteral("\b")
+                                  << QStringLiteral("134") << 1;
+    QTest::newRow("Home") << int(Qt::Key_Home) << QString() << QStringLiteral("1234") << 0;
+    QTest::newRow("End") << int(Qt::Key_End) << QString() << QStringLiteral("1234") << 4;
+    QTest::newRow("Left") << int(Qt::Key_Left) << QString() << QStringLiteral("1234") << 1;
+    QTest::newRow("Right") << int(Qt::Key_Right) << QString() << QStringLiteral("1234") << 3;
+}
+
+void TestMainWindow::keysThatTypeNoCharacterEditAsUsual()
+{
+    QFETCH(int, key);
+    QFETCH(QString, platformText);
+    QFETCH(QString, edited);
+    QFETCH(int, cursor);
+    for (QLineEdit* edit : {window().enlemedit, window().boylamedit, window().saataciedit}) {
+        edit->setText(QStringLiteral("1234"));
+        edit->setCursorPosition(2);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, platformText);
+        QApplication::sendEvent(edit, &press);
+        QCOMPARE(edit->text(), edited);
+        QCOMPARE(edit->cursorPosition(), cursor);
+    }
+}
+
 void TestMainWindow::keyFilterLetsNonCharacterKeysThrough()
 {
     QLineEdit* edit = window().enlemedit;
@@ -406,7 +448,11 @@ void TestMainWindow::pickersShowTheRegionalFormats_data()
     QTest::newRow("Turkish") << QLocale(QLocale::Turkish, QLocale::Turkey)
                              << QStringLiteral("21.06.2007") << QStringLiteral("14:30:00");
     QTest::newRow("US English") << QLocale(QLocale::English, QLocale::UnitedStates)
-                                << QStringLiteral("6/21/2007") << QStringLiteral("2:30:00 PM");
+                                << QStringLiteral("06/21/2007") << QStringLiteral("2:30:00 PM");
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
+                            << QStringLiteral("21.06.2007") << QStringLiteral("14:30:00");
+    QTest::newRow("C") << QLocale::c() << QStringLiteral("21 06 2007")
+                       << QStringLiteral("14:30:00");
 }
 
 void TestMainWindow::pickersShowTheRegionalFormats()
@@ -418,6 +464,39 @@ void TestMainWindow::pickersShowTheRegionalFormats()
     fixture = std::make_unique<ProgramFixture>();
     QCOMPARE(window().tarihedit->text(), date);
     QCOMPARE(window().saatedit->text(), time);
+    QLocale::setDefault(QLocale::c());
+}
+
+void TestMainWindow::theWidestDateOfTheYearFits_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::newRow("C") << QLocale::c();
+    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany);
+    QTest::newRow("tr_TR") << QLocale(QLocale::Turkish, QLocale::Turkey);
+}
+
+void TestMainWindow::theWidestDateOfTheYearFits()
+{
+    QFETCH(QLocale, locale);
+    QLocale::setDefault(locale);
+    fixture = std::make_unique<ProgramFixture>();
+    Tanaf& w = window();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.tarihedit->geometry(), QRect(16, 32, 81, 21));
+
+    const auto* text = w.tarihedit->findChild<QLineEdit*>();
+    QVERIFY(text != nullptr);
+    // A line edit keeps two pixels free on either side of its text.
+    const int room = text->contentsRect().width() - 2 * 2;
+    const QDate first(2026, 1, 1);
+    for (QDate day = first; day.year() == first.year(); day = day.addDays(1)) {
+        const QString shown = locale.toString(day, w.tarihedit->displayFormat());
+        QVERIFY2(text->fontMetrics().horizontalAdvance(shown) <= room, qPrintable(shown));
+    }
+    // The field and its arrow share the picker without overlapping.
+    QVERIFY(text->geometry().right() < w.tarihedit->width() - PickerStyle::kArrowWidth);
     QLocale::setDefault(QLocale::c());
 }
 

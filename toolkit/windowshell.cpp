@@ -6,9 +6,48 @@
 
 QString pickerDateFormat(const QLocale& locale)
 {
-    QString format = locale.dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1String("yyyy")))
-        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    // The short format's fields in its order, each with the literal text that
+    // follows it up to the next field. Weekday names, a month's name and
+    // quoted texts give way to numbers, so the date keeps to the picker's
+    // width in every locale ("22 Dec 2026" in C does not).
+    const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
+    QString fields;
+    QStringList separators;
+    bool quoted = false;
+    for (qsizetype i = 0; i < shortFormat.size();) {
+        const QChar c = shortFormat.at(i);
+        qsizetype run = 1;
+        while (i + run < shortFormat.size() && shortFormat.at(i + run) == c)
+            ++run;
+        const bool weekday = c == u'd' && run >= 3;
+        if (c == u'\'') {
+            quoted = !quoted;
+        } else if (!quoted && (c == u'd' || c == u'M' || c == u'y') && !weekday) {
+            if (!fields.contains(c)) {
+                fields.append(c);
+                separators.append(QString());
+            }
+        } else if (!quoted && (c == u'd' || c.isLetter())) {
+            // a weekday or an era: no place in a numeric date
+        } else if (!separators.isEmpty() && fields.size() < 3) {
+            separators.last().append(QString(run, c));
+        }
+        i += run;
+    }
+    if (fields.size() != 3) {
+        fields = QStringLiteral("dMy");
+        separators = {QStringLiteral("."), QStringLiteral(".")};
+    }
+
+    QString format;
+    for (qsizetype f = 0; f < 3; ++f) {
+        const QChar field = fields.at(f);
+        format += field == u'y' ? QStringLiteral("yyyy") : QString(2, field);
+        if (f < 2) {
+            const QString separator = separators.at(f).trimmed();
+            format += separator.isEmpty() ? QStringLiteral(" ") : separator;
+        }
+    }
     return format;
 }
 

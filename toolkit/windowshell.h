@@ -19,8 +19,10 @@ void setDialogBorder(QWidget* window);
 // Paints the widget's whole background in `colour`.
 void fillBackground(QWidget* widget, const QColor& colour);
 
-// The pickers show the regional settings' formats: the short date, with the
-// year in four digits, and the long time without a time zone.
+// The pickers show the regional settings' formats: the short date's order
+// and separators with a two-digit day and month and a four-digit year, which
+// fits the designed width in every locale, and the long time without a time
+// zone.
 QString pickerDateFormat(const QLocale& locale);
 QString pickerTimeFormat(const QLocale& locale);
 
