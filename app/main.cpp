@@ -11,6 +11,7 @@
 #include "toolkit/clock.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/errors.h"
+#include "toolkit/qttranslations.h"
 #include "toolkit/scaledclock.h"
 
 #include <QGuiApplication>
@@ -126,6 +127,8 @@ int main(int argc, char* argv[])
     // name to every window's caption.
     QApplication::setApplicationName(QString::fromUtf16(kApplicationTitle));
     QApplication::setWindowIcon(programIcon());
+    // The standard buttons speak the operator's language: "Evet", "Hayır", "Tamam".
+    installQtTranslations(app, QLocale());
 
     const ParseResult parsed = parseCommandLine(QCoreApplication::arguments().mid(1));
     if (const std::optional<int> status = answerWithoutRunning(parsed))

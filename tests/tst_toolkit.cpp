@@ -3,6 +3,7 @@
 #include "toolkit/errors.h"
 #include "toolkit/handlerguard.h"
 #include "toolkit/oncereporter.h"
+#include "toolkit/qttranslations.h"
 #include "toolkit/quietset.h"
 #include "toolkit/statuspanels.h"
 #include "toolkit/windowtimer.h"
@@ -18,6 +19,7 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QTranslator>
 
 using namespace std::chrono_literals;
 
@@ -52,6 +54,8 @@ private slots:
     void unchangedTextsCostNothing();
     void statusPanelsKeepTheirTexts();
     void ticksGoOnBehindARealBox();
+    void standardButtonsSpeakTheLocalesLanguage_data();
+    void standardButtonsSpeakTheLocalesLanguage();
 };
 
 void TestToolkit::enablingARunningTimerDoesNotRestartIt()
@@ -201,6 +205,44 @@ void TestToolkit::ticksGoOnBehindARealBox()
     dialogs.message(QStringLiteral("Güneş asla batmayacak"));
     QVERIFY(ticks - ticksWhileOpen >= 20);
     QCOMPARE(caption, QStringLiteral("Zenitra"));
+}
+
+void TestToolkit::standardButtonsSpeakTheLocalesLanguage_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QStringList>("texts"); // Yes, No, OK, without their accelerators
+
+    QTest::newRow("Turkish") << QLocale(QLocale::Turkish, QLocale::Turkey) << true
+                             << QStringList{QStringLiteral("Evet"), QStringLiteral("Hayır"),
+                                            QStringLiteral("Tamam")};
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << true
+                            << QStringList{QStringLiteral("Ja"), QStringLiteral("Nein"),
+                                           QStringLiteral("OK")};
+    // English is Qt's own language: nothing to install, and nothing breaks.
+    QTest::newRow("US English") << QLocale(QLocale::English, QLocale::UnitedStates) << false
+                                << QStringList{QStringLiteral("Yes"), QStringLiteral("No"),
+                                               QStringLiteral("OK")};
+}
+
+void TestToolkit::standardButtonsSpeakTheLocalesLanguage()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(bool, installed);
+    QFETCH(QStringList, texts);
+
+    QCOMPARE(installQtTranslations(*QCoreApplication::instance(), locale), installed);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Zenitra"), QStringLiteral("?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok);
+    QStringList shown;
+    for (QMessageBox::StandardButton which : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok})
+        shown << box.button(which)->text().remove(QLatin1Char('&'));
+    const QList<QTranslator*> translators = qApp->findChildren<QTranslator*>();
+    for (QTranslator* translator : translators) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+    QCOMPARE(shown, texts);
 }
 
 QTEST_MAIN(TestToolkit)
