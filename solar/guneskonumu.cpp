@@ -34,7 +34,10 @@
 //   no long double is an odd multiple of pi/2, so cosl never returns 0, and
 //   dcos(delta) is at least dcos(23.45). A latitude at or beyond a pole (90,
 //   1000, 1e30) only makes Q large, and Q then says batmaz or dogmaz; Q
-//   itself is no result.
+//   itself is no result. Exactly at a pole Q's sign is rounding's (tan(90)
+//   is huge and of either sign), so there the status follows the sun's side
+//   of the horizon: batmaz where latitude and declination share a sign,
+//   dogmaz where they differ.
 // - Solar noon below zero is moved on by whole days through an exact
 //   remainder rather than a loop, so an absurd longitude cannot hang it.
 // - A longitude so large that rounding swallows the day length is treated as

@@ -121,6 +121,16 @@ template <typename SunriseAzimuthCos>
 void riseAndSet(gunessonucu& r, const Terms& t, long double Q, long double H,
                 SunriseAzimuthCos sunriseAzimuthCos)
 {
+    // At a pole tan(90) comes out as a huge number of either sign, and Q with
+    // it. There the sun stands at the same height all day, on the pole's side
+    // of the horizon when the declination has the latitude's sign.
+    if (t.phi == 90 || t.phi == -90) {
+        if (t.phi * r.deklinasyon >= 0)
+            fillMidnightSun(r, H, t.phi);
+        else
+            fillPolarNight(r, t.phi, r.deklinasyon);
+        return;
+    }
     if (Q < -1) {
         fillMidnightSun(r, H, t.phi);
         return;

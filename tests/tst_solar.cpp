@@ -145,6 +145,8 @@ private slots:
     void sunriseHourAngleAndTarget();
     void dayOfNoLength_data();
     void dayOfNoLength();
+    void atAPoleTheStatusFollowsTheSunsSide_data();
+    void atAPoleTheStatusFollowsTheSunsSide();
     void everyResultIsFinite();
     void agreesWithTheStepByStepForm();
     void resultTextsOfTheWorkedExample_data();
@@ -421,6 +423,34 @@ void TestSolar::dayOfNoLength()
     QFETCH(long double, hourAngle);
     QFETCH(long double, expected);
     QVERIFY(solarrules::targetAngle(hourAngle, 0) == expected);
+}
+
+void TestSolar::atAPoleTheStatusFollowsTheSunsSide_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<int>("latitude");
+    QTest::addColumn<Durum>("durum");
+    const QDate june(2007, 6, 21);
+    const QDate december(2007, 12, 21);
+    QTest::newRow("North Pole, June") << june << 90 << Durum::batmaz;
+    QTest::newRow("North Pole, December") << december << 90 << Durum::dogmaz;
+    QTest::newRow("South Pole, June") << june << -90 << Durum::dogmaz;
+    QTest::newRow("South Pole, December") << december << -90 << Durum::batmaz;
+}
+
+void TestSolar::atAPoleTheStatusFollowsTheSunsSide()
+{
+    QFETCH(QDate, date);
+    QFETCH(int, latitude);
+    QFETCH(Durum, durum);
+    for (int hour : {0, 6, 12, 18}) {
+        const gunesgirdisi girdi = at(date, QTime(hour, 0), 2, 0, latitude, 30);
+        for (const gunessonucu& r : {guneskonumu(girdi), guneskonumuReference(girdi)}) {
+            QCOMPARE(r.durum, durum);
+            // The status and the altitude tell the same story.
+            QCOMPARE(r.yukseklik > 0, durum == Durum::batmaz);
+        }
+    }
 }
 
 void TestSolar::everyResultIsFinite()
