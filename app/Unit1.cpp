@@ -1,12 +1,15 @@
 #include "app/Unit1.h"
 
+#include "port/lines.h"
 #include "port/services.h"
 #include "toolkit/clock.h"
 #include "toolkit/dialogs.h"
+#include "toolkit/numbers.h"
 #include "toolkit/pickerstyle.h"
 #include "toolkit/quietset.h"
 #include "toolkit/rotatableimage.h"
 #include "toolkit/statuspanels.h"
+#include "toolkit/statusreports.h"
 #include "toolkit/windowshell.h"
 #include "toolkit/windowtimer.h"
 
@@ -18,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimeEdit>
@@ -368,6 +372,8 @@ void Tanaf::buildStatusBar()
     Durum->panel(0)->setLayoutDirection(Qt::RightToLeft);
     Durum->setPanelText(0, creditText());
     Durum->setPanelText(1, secondCreditText());
+    statusReports_ = std::make_unique<StatusReports>(
+        [this](const QString& text) { Durum->setPanelText(1, text); }, secondCreditText());
     Durum->setPanelText(2, QStringLiteral("ZENİTRA PROJESİ"));
 
     // The about button lies over the bar's right end, beyond its panels.
@@ -422,18 +428,81 @@ void Tanaf::connectHandlers()
             guarded(dialogs, [this] { tariheditChange(tarihedit); }));
     connect(saatedit, &QTimeEdit::timeChanged, this,
             guarded(dialogs, [this] { tariheditChange(saatedit); }));
+
+    connect(manuelcalistir, &QPushButton::clicked, this,
+            guarded(dialogs, [this] { manuelcalistirClick(manuelcalistir); }));
+    connect(resetbtn, &QPushButton::clicked, this,
+            guarded(dialogs, [this] { resetbtnClick(resetbtn); }));
+    connect(otomatikcalistir, &QPushButton::clicked, this,
+            guarded(dialogs, [this] { otomatikcalistirClick(otomatikcalistir); }));
+    connect(Ayarlar, &QPushButton::clicked, this,
+            guarded(dialogs, [this] { AyarlarClick(Ayarlar); }));
+    motoracilbl->installEventFilter(this);
+
+    connectTimer(guvenliktmr, &Tanaf::guvenliktmrTimer);
+    connectTimer(ileritmr, &Tanaf::ileritmrTimer);
+    connectTimer(geritmr, &Tanaf::geritmrTimer);
+    connectTimer(resettmr, &Tanaf::resettmrTimer);
+    connectTimer(otomatikcalistirtmr, &Tanaf::otomatikcalistirtmrTimer);
+}
+
+void Tanaf::connectTimer(WindowTimer* timer, void (Tanaf::*handler)(QObject*))
+{
+    connect(timer, &WindowTimer::tick, this, [this, timer, handler] { runTick(timer, handler); });
+}
+
+void Tanaf::runTick(WindowTimer* timer, void (Tanaf::*handler)(QObject*))
+{
+    // A tick never waits on a box: what goes wrong in it is reported in status
+    // panel 1, once, and stays there until the tick next completes.
+    try {
+        (this->*handler)(timer);
+        statusReports_->clear(timer);
+    } catch (const ReportedError&) {
+        // its reader has reported it, and clears it when its text converts
+    } catch (const zenitra::HandlerError& error) {
+        statusReports_->raise(timer, error.text());
+    }
+}
+
+long double Tanaf::targetAngle()
+{
+    const QString text = saataciedit->text();
+    try {
+        const long double target = zenitra::textToFloat(text);
+        statusReports_->clear(saataciedit);
+        return target;
+    } catch (const zenitra::ConversionError& error) {
+        statusReports_->raise(saataciedit, error.text());
+        throw ReportedError(error.text());
+    }
+}
+
+void Tanaf::showMotorAngle()
+{
+    setCaption(motoracilbl, zenitra::formatFixed3(motoraci));
 }
 
 void Tanaf::FormCreate(QObject* /*Sender*/)
 {
     setDateQuietly(tarihedit, services_.clock.today());
+    // Whatever the port held before we started, the motor stands still now.
+    LineSnapshot lines;
+    portoku(services_.port, lines);
+    lines.d0 = '0';
+    lines.d1 = '0';
+    lines.d7 = '1';
+    portyaz(services_.port, lines);
     adimaci = 0.17625F;
     motordurumresim->hide();
     motorresim->setAngle(0);
+    motoraci = 24.0L;
+    showMotorAngle();
     selectQuietly(yeredit, 0);
     selectQuietly(saatdilimiedit, 14);
     selectQuietly(gunisigiedit, 1);
     setTimeQuietly(saatedit, services_.clock.timeOfDay());
+    sonreed = lines.s3;
 }
 
 void Tanaf::saatacieditKeyPress(QObject* /*Sender*/, QChar& Key)
@@ -499,6 +568,10 @@ void Tanaf::keyPressEvent(QKeyEvent* event)
 
 bool Tanaf::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == motoracilbl && event->type() == QEvent::MouseButtonDblClick) {
+        runHandler(services_.dialogs, [this] { motoracilblDblClick(motoracilbl); });
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         const auto* keyEvent = static_cast<QKeyEvent*>(event);
         if (std::optional<QChar> typed = typedCharacter(*keyEvent)) {

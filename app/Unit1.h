@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
@@ -15,6 +17,7 @@ class QPushButton;
 class QTimeEdit;
 class RotatableImage;
 class StatusPanels;
+class StatusReports;
 class WindowTimer;
 struct Services;
 
@@ -44,8 +47,33 @@ public:
     // The command as a timer runs it: its sun messages only report changes.
     void formulbulRun(RunOrigin origin);
 
-    // Stops automatic run; closing the window calls it while automatic run is on.
+    // Drive ticks, manual run and the angle dialog (tracker/drive.cpp).
+    void ileritmrTimer(QObject* Sender);
+    void geritmrTimer(QObject* Sender);
+    void manuelcalistirClick(QObject* Sender);
+    void motoracilblDblClick(QObject* Sender);
+
+    // The safety and status monitor (tracker/monitor.cpp).
+    void guvenliktmrTimer(QObject* Sender);
+
+    // Reset and automatic run (tracker/reset.cpp, tracker/automatic.cpp).
+    void resetbtnClick(QObject* Sender);
+    void resettmrTimer(QObject* Sender);
+    // Starts or stops automatic run; closing the window stops it.
     void otomatikcalistirClick(QObject* Sender);
+    void otomatikcalistirtmrTimer(QObject* Sender);
+
+    // Opens the settings window (settings/ayar.cpp).
+    void AyarlarClick(QObject* Sender);
+
+    // The target angle: the number in saataciedit, read afresh on every call.
+    // A text that does not convert is reported in status panel 1 until the
+    // field converts again, and thrown as a ReportedError.
+    long double targetAngle();
+    // Shows motoraci on the motor-angle label, "%3.3f".
+    void showMotorAngle();
+    // Status panel 1: the reports of the timers' handlers.
+    StatusReports& statusReports() { return *statusReports_; }
 
     Services& services() const { return services_; }
     SunMessages& sunMessages() { return sunMessages_; }
@@ -54,6 +82,13 @@ public:
     long double ogleyuksekligi = 0.0L;
     // The motor's step angle, set when the window is created.
     float adimaci = 0.0F;
+    // The panel's angle in degrees, kept by counting the reed line's level
+    // changes; 24 at the home end.
+    long double motoraci = 24.0L;
+    // The reed level last seen by a drive tick (or a calibration jog).
+    char sonreed = '0';
+    // The daylight flag, kept by the safety monitor, read by automatic run.
+    bool gunduz = false;
 
     // Input group.
     QGroupBox* girdiler = nullptr;
@@ -122,6 +157,10 @@ public:
     WindowTimer* resettmr = nullptr;
     WindowTimer* otomatikcalistirtmr = nullptr;
 
+signals:
+    // A drive tick changed motoraci (read it from the window).
+    void motoraciChanged();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -136,9 +175,12 @@ private:
     void createTimers();
     void setTabOrder();
     void connectHandlers();
+    void connectTimer(WindowTimer* timer, void (Tanaf::*handler)(QObject*));
+    void runTick(WindowTimer* timer, void (Tanaf::*handler)(QObject*));
 
     Services& services_;
     SunMessages sunMessages_;
+    std::unique_ptr<StatusReports> statusReports_;
 };
 
 // The one main window of the run.

@@ -1,5 +1,7 @@
 #include "settings/ayar.h"
 
+#include "app/Unit1.h"
+
 #include "port/services.h"
 #include "toolkit/handlerguard.h"
 #include "toolkit/windowshell.h"
@@ -23,5 +25,9 @@ Tayarf::~Tayarf()
 }
 
 void Tayarf::FormCreate(QObject* /*Sender*/)
+{
+}
+
+void Tanaf::AyarlarClick(QObject* /*Sender*/)
 {
 }

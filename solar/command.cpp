@@ -17,16 +17,6 @@
 #include <QPushButton>
 #include <QTimeEdit>
 
-namespace {
-
-// The picker's time of day cut to whole seconds, in hours.
-long double hoursOf(QTime time)
-{
-    return time.hour() + time.minute() / 60.0L + time.second() / 3600.0L;
-}
-
-} // namespace
-
 void Tanaf::formulbulClick(QObject* /*Sender*/)
 {
     formulbulRun(RunOrigin::Operator);
@@ -42,7 +32,7 @@ void Tanaf::formulbulRun(RunOrigin origin)
     girdi.boylam = zenitra::textToFloat(boylamedit->text());
     girdi.enlem = zenitra::textToFloat(enlemedit->text());
     girdi.gunisigi = zenitra::textToInt(gunisigiedit->currentText());
-    girdi.saat = hoursOf(saatedit->time());
+    girdi.saat = zenitra::hoursOf(saatedit->time());
 
     const gunessonucu sonuc = guneskonumu(girdi);
     ogleyuksekligi = sonuc.ogleyuksekligi;

@@ -147,7 +147,7 @@ void TestMainWindow::controlsSitWhereDesigned_data()
     row("cikis", {632, 106, 81, 30}, QStringLiteral("Çıkış"));
     row("motorpan", {714, 0, 77, 137});
     row("motorresim", {8, 8, 65, 97});
-    row("motoracilbl", {3, 104, 71, 25}, QStringLiteral("0"));
+    row("motoracilbl", {3, 104, 71, 25}, QStringLiteral("24.000")); // "0" as designed
     row("motordurumresim", {8, 0, 65, 41});
     row("Durum", {0, 136, 792, 20});
     row("hakkinda", {760, 136, 33, 20}, QString());

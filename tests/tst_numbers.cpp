@@ -45,6 +45,8 @@ private slots:
     void formatFixed3();
     void formatClockTime_data();
     void formatClockTime();
+    void textToClockTime_data();
+    void textToClockTime();
     void zoneOfEveryListItem();
     void zoneOfItemWithoutDigits_data();
     void zoneOfItemWithoutDigits();
@@ -256,6 +258,49 @@ void TestNumbers::zoneOfItemWithoutDigits()
     } catch (const zenitra::ConversionError& error) {
         QCOMPARE(error.text(), QStringLiteral("'%1' is not a valid integer value").arg(item));
     }
+}
+
+void TestNumbers::textToClockTime_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QTime>("time"); // invalid: the text is refused
+
+    QTest::newRow("midnight") << QStringLiteral("12:00 AM") << QTime(0, 0);
+    QTest::newRow("after midnight") << QStringLiteral("12:21 AM") << QTime(0, 21);
+    QTest::newRow("morning") << QStringLiteral("02:17 AM") << QTime(2, 17);
+    QTest::newRow("noon") << QStringLiteral("12:00 PM") << QTime(12, 0);
+    QTest::newRow("evening") << QStringLiteral("08:31 PM") << QTime(20, 31);
+    QTest::newRow("last minute") << QStringLiteral("11:59 PM") << QTime(23, 59);
+    QTest::newRow("small letters, seconds") << QStringLiteral("7:45:30 pm") << QTime(19, 45, 30);
+    QTest::newRow("24-hour clock") << QStringLiteral("19:45") << QTime(19, 45);
+    QTest::newRow("blanks around") << QStringLiteral(" 06:12 AM ") << QTime(6, 12);
+    QTest::newRow("empty") << QString() << QTime();
+    QTest::newRow("13 PM") << QStringLiteral("13:00 PM") << QTime();
+    QTest::newRow("0 AM") << QStringLiteral("00:30 AM") << QTime();
+    QTest::newRow("minute 60") << QStringLiteral("10:60") << QTime();
+    QTest::newRow("hour 24") << QStringLiteral("24:00") << QTime();
+    QTest::newRow("no minutes") << QStringLiteral("10") << QTime();
+    QTest::newRow("letters") << QStringLiteral("ab:cd") << QTime();
+}
+
+void TestNumbers::textToClockTime()
+{
+    QFETCH(QString, text);
+    QFETCH(QTime, time);
+    if (!time.isValid()) {
+        try {
+            zenitra::textToClockTime(text);
+            QFAIL("no error");
+        } catch (const zenitra::ConversionError& error) {
+            QCOMPARE(error.text(), QStringLiteral("'%1' is not a valid time").arg(text));
+        }
+        return;
+    }
+    QCOMPARE(zenitra::textToClockTime(text), time);
+    // What the fields show reads back as the time it was written from.
+    const long double hours = zenitra::hoursOf(time);
+    QCOMPARE(zenitra::textToClockTime(zenitra::formatClockTime(hours)),
+             QTime(time.hour(), time.minute()));
 }
 
 QTEST_MAIN(TestNumbers)

@@ -6,6 +6,7 @@
 #include "toolkit/qttranslations.h"
 #include "toolkit/quietset.h"
 #include "toolkit/statuspanels.h"
+#include "toolkit/statusreports.h"
 #include "toolkit/windowtimer.h"
 
 #include <QComboBox>
@@ -54,6 +55,7 @@ private slots:
     void unchangedTextsCostNothing();
     void statusPanelsKeepTheirTexts();
     void ticksGoOnBehindARealBox();
+    void statusReportsShowTheLatestThatHolds();
     void standardButtonsSpeakTheLocalesLanguage_data();
     void standardButtonsSpeakTheLocalesLanguage();
 };
@@ -205,6 +207,39 @@ void TestToolkit::ticksGoOnBehindARealBox()
     dialogs.message(QStringLiteral("Güneş asla batmayacak"));
     QVERIFY(ticks - ticksWhileOpen >= 20);
     QCOMPARE(caption, QStringLiteral("Zenitra"));
+}
+
+void TestToolkit::statusReportsShowTheLatestThatHolds()
+{
+    QStringList shown;
+    StatusReports reports([&shown](const QString& text) { shown << text; },
+                          QStringLiteral("resting"));
+    const int target = 0, sun = 0, port = 0; // stand-ins for the causes
+    QCOMPARE(reports.shown(), QStringLiteral("resting"));
+
+    // The same report from tick after tick shows once.
+    for (int tick = 0; tick < 3; ++tick)
+        reports.raise(&target, QStringLiteral("'-' is not a valid floating point value"));
+    reports.raise(&sun, QStringLiteral("Güneş asla batmayacak"));
+    reports.raise(&port, QStringLiteral("port"));
+    QVERIFY(reports.holds(&sun));
+    // A cause that has gone gives way to the latest that still holds; one
+    // that was never raised changes nothing.
+    reports.clear(&port);
+    reports.clear(&port);
+    reports.raise(&target, QStringLiteral("'x' is not a valid floating point value"));
+    reports.clear(&target);
+    reports.clear(&sun);
+    QVERIFY(!reports.holds(&sun));
+    QCOMPARE(shown, (QStringList{
+                        QStringLiteral("'-' is not a valid floating point value"),
+                        QStringLiteral("Güneş asla batmayacak"),
+                        QStringLiteral("port"),
+                        QStringLiteral("Güneş asla batmayacak"),
+                        QStringLiteral("'x' is not a valid floating point value"),
+                        QStringLiteral("Güneş asla batmayacak"),
+                        QStringLiteral("resting"),
+                    }));
 }
 
 void TestToolkit::standardButtonsSpeakTheLocalesLanguage_data()

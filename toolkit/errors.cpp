@@ -16,4 +16,9 @@ ConversionError invalidInteger(const QString& text)
     return ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
 }
 
+ConversionError invalidTime(const QString& text)
+{
+    return ConversionError(QStringLiteral("'%1' is not a valid time").arg(text));
+}
+
 } // namespace zenitra

@@ -40,5 +40,7 @@ public:
 ConversionError invalidFloat(const QString& text);
 // "'<text>' is not a valid integer value"
 ConversionError invalidInteger(const QString& text);
+// "'<text>' is not a valid time"
+ConversionError invalidTime(const QString& text);
 
 } // namespace zenitra

@@ -2,6 +2,8 @@
 
 #include "toolkit/errors.h"
 
+#include <QRegularExpression>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -146,6 +148,33 @@ QString formatClockTime(long double hours)
         .arg(clockHour, 2, 10, QLatin1Char('0'))
         .arg(minute, 2, 10, QLatin1Char('0'))
         .arg(hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+}
+
+QTime textToClockTime(const QString& text)
+{
+    static const QRegularExpression form(
+        QStringLiteral(R"(^\s*(\d{1,2}):(\d{2})(?::(\d{2}))?(?:\s*([AaPp][Mm]))?\s*$)"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        throw invalidTime(text);
+    int hour = match.captured(1).toInt();
+    const int minute = match.captured(2).toInt();
+    const int second = match.capturedLength(3) > 0 ? match.captured(3).toInt() : 0;
+    const QString half = match.captured(4).toUpper();
+    if (!half.isEmpty()) {
+        if (hour < 1 || hour > 12)
+            throw invalidTime(text);
+        hour = hour % 12 + (half == QLatin1String("PM") ? 12 : 0);
+    }
+    const QTime time(hour, minute, second);
+    if (!time.isValid())
+        throw invalidTime(text);
+    return time;
+}
+
+long double hoursOf(QTime time)
+{
+    return time.hour() + time.minute() / 60.0L + time.second() / 3600.0L;
 }
 
 } // namespace zenitra

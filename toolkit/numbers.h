@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <QTime>
 
 namespace zenitra {
 
@@ -21,5 +22,14 @@ QString formatFixed3(long double value, const QLocale& locale = QLocale());
 // "hh:nn AM/PM" of hours / 24: the fraction of a day taken to the nearest
 // millisecond, whole days dropped, 12-hour clock, minutes cut down.
 QString formatClockTime(long double hours);
+
+// A clock time as the fields show it: "hh:nn AM/PM" as formatClockTime writes
+// it, or a 24-hour "h:nn"; seconds may follow the minutes. Throws
+// invalidTime(text) for anything else (empty text, hours or minutes out of
+// range, "13:00 PM").
+QTime textToClockTime(const QString& text);
+
+// A time of day in hours: h + m / 60 + s / 3600, milliseconds dropped.
+long double hoursOf(QTime time);
 
 } // namespace zenitra

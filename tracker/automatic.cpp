@@ -5,3 +5,7 @@
 void Tanaf::otomatikcalistirClick(QObject* /*Sender*/)
 {
 }
+
+void Tanaf::otomatikcalistirtmrTimer(QObject* /*Sender*/)
+{
+}

@@ -1,0 +1,46 @@
+#include "toolkit/statusreports.h"
+
+#include <algorithm>
+
+StatusReports::StatusReports(Show show, QString restingText)
+    : show_(std::move(show)), restingText_(std::move(restingText)), shown_(restingText_)
+{
+}
+
+void StatusReports::raise(const void* cause, const QString& text)
+{
+    const auto it = std::find_if(reports_.begin(), reports_.end(),
+                                 [cause](const Report& r) { return r.cause == cause; });
+    if (it != reports_.end()) {
+        if (it->text == text && std::next(it) == reports_.end())
+            return; // already the latest, as it is
+        reports_.erase(it);
+    }
+    reports_.push_back({cause, text});
+    showLatest();
+}
+
+void StatusReports::clear(const void* cause)
+{
+    const auto it = std::find_if(reports_.begin(), reports_.end(),
+                                 [cause](const Report& r) { return r.cause == cause; });
+    if (it == reports_.end())
+        return;
+    reports_.erase(it);
+    showLatest();
+}
+
+bool StatusReports::holds(const void* cause) const
+{
+    return std::any_of(reports_.begin(), reports_.end(),
+                       [cause](const Report& r) { return r.cause == cause; });
+}
+
+void StatusReports::showLatest()
+{
+    const QString& text = reports_.empty() ? restingText_ : reports_.back().text;
+    if (text == shown_)
+        return;
+    shown_ = text;
+    show_(shown_);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "toolkit/errors.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// Reports of the timers' handlers, shown in one status-bar panel instead of a
+// box: a modal box opened inside a tick stops that tick's timer until it is
+// closed, and some ticks (the safety monitor above all) must never stop.
+//
+// Each report has a cause, any address that stands for it (the field whose text
+// did not convert, the sun calculation, the port). The panel shows the latest
+// report whose cause still holds, and its resting text once none does.
+// Raising the report already shown, or clearing a cause that holds nothing,
+// costs nothing: the 1 ms monitor does both on every tick.
+class StatusReports
+{
+public:
+    using Show = std::function<void(const QString&)>;
+
+    StatusReports(Show show, QString restingText);
+
+    // The cause holds and says `text`; it becomes the latest report.
+    void raise(const void* cause, const QString& text);
+    // The cause has gone.
+    void clear(const void* cause);
+
+    bool holds(const void* cause) const;
+    // What the panel shows now.
+    const QString& shown() const { return shown_; }
+
+private:
+    struct Report
+    {
+        const void* cause;
+        QString text;
+    };
+    void showLatest();
+
+    Show show_;
+    QString restingText_;
+    QString shown_;
+    std::vector<Report> reports_; // oldest first
+};
+
+// A handler error that its reader has already raised in the status reports;
+// a tick that meets it reports nothing more. A click's handler shows it in a
+// box like any other.
+class ReportedError : public zenitra::HandlerError
+{
+public:
+    using HandlerError::HandlerError;
+};
