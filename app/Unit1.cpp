@@ -542,8 +542,14 @@ void Tanaf::FormCloseQuery(QObject* /*Sender*/, bool& CanClose)
 {
     CanClose = services_.dialogs.askYesNo(QStringLiteral("Çıkış"),
                                           QStringLiteral("Çıkmak istiyormusunuz?"));
-    if (CanClose && otomatikcalistir->text() == QStringLiteral("Durdur"))
+    if (!CanClose)
+        return;
+    if (otomatikcalistir->text() == QStringLiteral("Durdur"))
         otomatikcalistirClick(otomatikcalistir);
+    // No tick may switch a line on between the confirmation and the end.
+    ileritmr->setEnabled(false);
+    geritmr->setEnabled(false);
+    resettmr->setEnabled(false);
 }
 
 void Tanaf::closeEvent(QCloseEvent* event)

@@ -28,6 +28,11 @@ void Tayarf::FormCreate(QObject* /*Sender*/)
 {
 }
 
+int Tayarf::hassasiyetValue() const
+{
+    return 2;
+}
+
 void Tanaf::AyarlarClick(QObject* /*Sender*/)
 {
 }

@@ -16,6 +16,11 @@ public:
 
     void FormCreate(QObject* Sender);
 
+    // The tracking tolerance in whole degrees, as automatic run reads it on
+    // every tick: the whole number the spin's text holds now, typed or not
+    // yet brought into range, or 1 when the text is no whole number.
+    int hassasiyetValue() const;
+
 private:
     Services& services_;
 };

@@ -10,6 +10,7 @@
 #include "toolkit/clock.h"
 #include "toolkit/numbers.h"
 #include "toolkit/quietset.h"
+#include "toolkit/statusreports.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -36,7 +37,17 @@ void Tanaf::formulbulRun(RunOrigin origin)
 
     const gunessonucu sonuc = guneskonumu(girdi);
     ogleyuksekligi = sonuc.ogleyuksekligi;
-    sunMessages_.report(sonuc.durum, origin);
+    // A timer's run reports in status panel 1, never in a box that would stop
+    // its timer; the report stays until a calculation finds a sunrise and a
+    // sunset again.
+    if (sonuc.durum == Durum::normal)
+        statusReports().clear(&sunMessages_);
+    if (origin == RunOrigin::Timer) {
+        if (sonuc.durum != Durum::normal)
+            statusReports().raise(&sunMessages_, QString::fromUtf8(sunMessageText(sonuc.durum)));
+    } else {
+        sunMessages_.report(sonuc.durum, origin);
+    }
 
     // The average tilt calculator runs the command day after day while the
     // settings window is showing; the main window's results stay as they were.

@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 #include "settings/ayar.h"
 #include "support/programfixture.h"
+#include "toolkit/statuspanels.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -288,23 +289,35 @@ void TestCommand::sunMessagesDoNotPileUp()
 
 void TestCommand::timerRunsReportOnlyChanges()
 {
+    // A timer's run never opens a box (the box would stop its timer): the sun's
+    // state goes to status panel 1 and stays until the sun rises and sets again.
     Inputs in;
     in.date = QDate(2007, 12, 21);
     in.latitude = QStringLiteral("70");
     enter(in);
     Tanaf& w = window();
+    const QString resting = w.Durum->panelText(1);
     for (int i = 0; i < 5; ++i)
         w.formulbulRun(RunOrigin::Timer);
-    QCOMPARE(fixture->dialogs.messages, QStringList{QStringLiteral("Güneş asla doğmayacak")});
-    w.enlemedit->setText(QStringLiteral("40")); // the sun rises and sets again: no box
+    QVERIFY(fixture->dialogs.messages.isEmpty());
+    QCOMPARE(w.Durum->panelText(1), QStringLiteral("Güneş asla doğmayacak"));
+    w.enlemedit->setText(QStringLiteral("40")); // the sun rises and sets again
     w.formulbulRun(RunOrigin::Timer);
+    QCOMPARE(w.Durum->panelText(1), resting);
+    w.tarihedit->blockSignals(true);
+    w.tarihedit->setDate(QDate(2007, 6, 21));
+    w.tarihedit->blockSignals(false);
     w.enlemedit->setText(QStringLiteral("70"));
     w.formulbulRun(RunOrigin::Timer);
-    w.formulbulRun(RunOrigin::Timer);
-    QCOMPARE(fixture->dialogs.messages.size(), 2);
-    // An operator's click between timer runs does not hide the next change.
+    QCOMPARE(w.Durum->panelText(1), QStringLiteral("Güneş asla batmayacak"));
+    QVERIFY(fixture->dialogs.messages.isEmpty());
+    // The operator's click still shows its box; an operator's run that finds
+    // the sun rising and setting clears the panel too.
     w.formulbulClick(w.formulbul);
-    QCOMPARE(fixture->dialogs.messages.size(), 3);
+    QCOMPARE(fixture->dialogs.messages, QStringList{QStringLiteral("Güneş asla batmayacak")});
+    w.enlemedit->setText(QStringLiteral("40"));
+    w.formulbulClick(w.formulbul);
+    QCOMPARE(w.Durum->panelText(1), resting);
 }
 
 void TestCommand::batchReportsEachMessageOnce()
