@@ -4,7 +4,9 @@
 #include <QRegularExpression>
 
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -19,22 +21,69 @@ enum class Option
     SimFault
 };
 
+// The range a number option's value must keep: above `above`, at most `atMost`.
+struct NumberRange
+{
+    double above;
+    double atMost;
+    const char* aboveWhat = nullptr; // what the lower bound is, when it is more than a number
+};
+
 struct OptionSpec
 {
     Option option;
     const char* name;
     const char* valueName;
+    const char* help;                         // what it does, for --help
+    double ProgramOptions::*number = nullptr; // where a number option's value goes
+    NumberRange range{0.0, 0.0};              // a number option's bounds, checked and told
 };
 
+// Every option, in the order of the help. The checks and the help both read
+// the bounds from here.
 constexpr std::array kOptions{
-    OptionSpec{Option::Port, "--port", "DEVICE"},
-    OptionSpec{Option::SimSpeed, "--sim-speed", "DEG_PER_S"},
-    OptionSpec{Option::SimForwardLimit, "--sim-forward-limit", "DEG"},
-    OptionSpec{Option::SimLog, "--sim-log", "FILE"},
-    OptionSpec{Option::SimClock, "--sim-clock", "YYYY-MM-DDTHH:MM:SS"},
-    OptionSpec{Option::SimClockRate, "--sim-clock-rate", "N"},
-    OptionSpec{Option::SimFault, "--sim-fault", "NAME"},
+    OptionSpec{Option::Port, "--port", "DEVICE",
+               "drive the real tracker on this ppdev parallel port, e.g. /dev/parport0 (the "
+               "user must be in group lp)"},
+    OptionSpec{Option::SimSpeed, "--sim-speed", "DEG_PER_S",
+               "degrees per second the simulated motor turns the panel", &ProgramOptions::simSpeed,
+               NumberRange{0.0, kSimSpeedMax}},
+    OptionSpec{Option::SimForwardLimit, "--sim-forward-limit", "DEG",
+               "angle at which the simulated forward end switch closes",
+               &ProgramOptions::simForwardLimit,
+               NumberRange{kSimForwardLimitAbove, kSimForwardLimitMax, "the home angle"}},
+    OptionSpec{Option::SimLog, "--sim-log", "FILE",
+               "write the simulated tracker's state to FILE, line by line"},
+    OptionSpec{Option::SimClock, "--sim-clock", "YYYY-MM-DDTHH:MM:SS",
+               "start the program's clock at this local time (default: the system clock's "
+               "time)"},
+    OptionSpec{Option::SimClockRate, "--sim-clock-rate", "N",
+               "run the program's date, time and sun N times faster (the panel always moves "
+               "in real time)",
+               &ProgramOptions::simClockRate, NumberRange{0.0, kSimClockRateMax}},
+    OptionSpec{Option::SimFault, "--sim-fault", "NAME",
+               "give the simulated tracker a fault (see below); may be repeated"},
 };
+
+// A bound or a default as the help and the errors write it: 1000000, not 1e+06.
+QString plainNumber(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
+// "greater than 0 and at most 360", "above the home angle 24 and at most 180".
+QString rangeText(const NumberRange& range)
+{
+    QString lower;
+    if (range.aboveWhat != nullptr)
+        lower = QStringLiteral("above %1 %2")
+                    .arg(QLatin1String(range.aboveWhat), plainNumber(range.above));
+    else if (range.above == 0.0)
+        lower = QStringLiteral("greater than 0");
+    else
+        lower = QStringLiteral("above %1").arg(plainNumber(range.above));
+    return QStringLiteral("%1 and at most %2").arg(lower, plainNumber(range.atMost));
+}
 
 const OptionSpec* findOption(const QString& name)
 {
@@ -50,12 +99,29 @@ bool isHelp(const QString& argument)
     return argument == QLatin1String("--help") || argument == QLatin1String("-h");
 }
 
-// A plain decimal with a point: no exponent, no separators, no spaces, no
-// words such as "inf", so that what the installer typed is what runs.
+// A decimal with a point, a sign and an exponent as anyone writes them; no
+// separators, no spaces, no hexadecimal, no words such as "inf" or "nan", and
+// only the digits 0 to 9, so that what the installer typed is what runs.
 bool looksLikeNumber(const QString& text)
 {
-    static const QRegularExpression number(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)$)"));
+    static const QRegularExpression number(
+        QStringLiteral(R"(^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$)"));
     return number.match(text).hasMatch();
+}
+
+// The value of a text that looksLikeNumber(); nullopt when no double holds it
+// (1e999), or it is too small to tell from 0 (1e-999).
+std::optional<double> numberValue(const QString& text)
+{
+    QByteArray digits = text.toLatin1();
+    if (digits.startsWith('+')) // from_chars takes a minus only
+        digits.remove(0, 1);
+    double value = 0.0;
+    const char* end = digits.constData() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.constData(), end, value);
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
 }
 
 // "--sim-log -x" more likely forgot the file than names one called "-x";
@@ -94,27 +160,25 @@ class ValueReader
 {
 public:
     ValueReader(const OptionSpec& spec, const QString& value, ProgramOptions& options)
-        : option_(spec.option), name_(QLatin1String(spec.name)), value_(value), options_(options)
+        : spec_(spec), name_(QLatin1String(spec.name)), value_(value), options_(options)
     {
     }
 
     QString read()
     {
-        switch (option_) {
+        switch (spec_.option) {
         case Option::Port:
             options_.portDevice = value_;
             return {};
         case Option::SimSpeed:
-            return number(options_.simSpeed, 0.0, std::nullopt);
         case Option::SimForwardLimit:
-            return number(options_.simForwardLimit, kSimForwardLimitAbove, kSimForwardLimitMax);
+        case Option::SimClockRate:
+            return number();
         case Option::SimLog:
             options_.simLog = value_;
             return {};
         case Option::SimClock:
             return dateTime();
-        case Option::SimClockRate:
-            return number(options_.simClockRate, 0.0, kSimClockRateMax);
         case Option::SimFault:
             return fault();
         }
@@ -122,23 +186,17 @@ public:
     }
 
 private:
-    QString number(double& target, double above, std::optional<double> atMost)
+    QString number()
     {
         if (!looksLikeNumber(value_))
             return QStringLiteral("%1: '%2' is not a number (write it with a point, e.g. 2.5)")
                 .arg(name_, value_);
-        bool ok = false;
-        const double parsed = QLocale::c().toDouble(value_, &ok);
-        const bool inRange =
-            ok && std::isfinite(parsed) && parsed > above && (!atMost || parsed <= *atMost);
-        if (!inRange) {
-            const QString bound = above == 0.0 ? QStringLiteral("greater than 0")
-                                               : QStringLiteral("above %1").arg(above);
-            const QString limit =
-                atMost ? QStringLiteral(" and at most %1").arg(*atMost, 0, 'f', 0) : QString();
-            return QStringLiteral("%1: '%2' must be %3%4").arg(name_, value_, bound, limit);
-        }
-        target = parsed;
+        const NumberRange& range = spec_.range;
+        const std::optional<double> parsed = numberValue(value_);
+        if (!parsed || !std::isfinite(*parsed) || !(*parsed > range.above) ||
+            !(*parsed <= range.atMost))
+            return QStringLiteral("%1: '%2' must be %3").arg(name_, value_, rangeText(range));
+        options_.*spec_.number = *parsed;
         return {};
     }
 
@@ -179,7 +237,7 @@ private:
         return {};
     }
 
-    Option option_;
+    const OptionSpec& spec_;
     QString name_;
     const QString& value_;
     ProgramOptions& options_;
@@ -262,9 +320,55 @@ ParseResult parseCommandLine(const QStringList& arguments)
     return {options, {}};
 }
 
+namespace {
+
+constexpr qsizetype kHelpWidth = 79;  // at most, like the rest of the text
+constexpr qsizetype kHelpColumn = 27; // where the descriptions start
+
+// One entry of the option list: the option at the left, its description
+// wrapped in the column to the right, or below when the option is too wide.
+QString helpEntry(const QString& option, const QString& description)
+{
+    const QString indent(kHelpColumn, u' ');
+    QString entry = QStringLiteral("  ") + option;
+    QString line;
+    if (entry.size() + 2 > kHelpColumn) {
+        line = indent;
+        entry += u'\n';
+    } else {
+        line = entry.leftJustified(kHelpColumn);
+        entry.clear();
+    }
+    bool first = true;
+    for (const QString& word : description.split(u' ')) {
+        if (!first && line.size() + 1 + word.size() > kHelpWidth) {
+            entry += line + u'\n';
+            line = indent;
+            first = true;
+        }
+        line += (first ? QString() : QStringLiteral(" ")) + word;
+        first = false;
+    }
+    return entry + line + u'\n';
+}
+
+} // namespace
+
 QString commandLineHelp()
 {
     const ProgramOptions defaults;
+    QString options;
+    for (const OptionSpec& spec : kOptions) {
+        QString description = QLatin1String(spec.help);
+        if (spec.number)
+            description += QStringLiteral(", %1 (default %2)")
+                               .arg(rangeText(spec.range), plainNumber(defaults.*spec.number));
+        options += helpEntry(
+            QStringLiteral("%1 %2").arg(QLatin1String(spec.name), QLatin1String(spec.valueName)),
+            description);
+    }
+    options += helpEntry(QStringLiteral("-h, --help"), QStringLiteral("show this help and exit"));
+
     QString faults;
     for (const FaultSpec& fault : kFaults)
         faults += QStringLiteral("  %1  %2\n")
@@ -278,36 +382,13 @@ QString commandLineHelp()
                "the simulated tracker.\n"
                "\n"
                "Options:\n"
-               "  --port DEVICE            drive the real tracker on this ppdev parallel port,\n"
-               "                           e.g. /dev/parport0 (the user must be in group lp)\n"
-               "  --sim-speed DEG_PER_S    degrees per second the simulated motor turns the\n"
-               "                           panel, above 0 (default %1)\n"
-               "  --sim-forward-limit DEG  angle at which the simulated forward end switch\n"
-               "                           closes, above the home angle %2 and at most %3\n"
-               "                           (default %4)\n"
-               "  --sim-log FILE           write the simulated tracker's state to FILE, line\n"
-               "                           by line\n"
-               "  --sim-clock YYYY-MM-DDTHH:MM:SS\n"
-               "                           start the program's clock at this local time\n"
-               "                           (default: the system clock's time)\n"
-               "  --sim-clock-rate N       run the program's date, time and sun N times faster,\n"
-               "                           above 0 and at most %5 (default %6); the panel\n"
-               "                           always moves in real time\n"
-               "  --sim-fault NAME         give the simulated tracker a fault (see below); may\n"
-               "                           be repeated\n"
-               "  -h, --help               show this help and exit\n"
+               "%1"
                "\n"
                "Faults of the simulated tracker:\n"
-               "%7"
+               "%2"
                "\n"
                "Options take their value as the next argument or after '=' (--sim-speed=2.5).\n"
-               "Numbers are written with a point, whatever the locale. The --sim- options\n"
-               "cannot be used with --port.\n")
-        .arg(defaults.simSpeed)
-        .arg(kSimForwardLimitAbove)
-        .arg(kSimForwardLimitMax)
-        .arg(defaults.simForwardLimit)
-        .arg(kSimClockRateMax, 0, 'f', 0)
-        .arg(defaults.simClockRate)
-        .arg(faults);
+               "Numbers are written with a point, whatever the locale, and may have a sign\n"
+               "and an exponent (1e3). The --sim- options cannot be used with --port.\n")
+        .arg(options, faults);
 }

@@ -27,7 +27,9 @@ struct ParseResult
     QString error;
 };
 
-// The bounds the simulation's numbers must keep.
+// The bounds the simulation's numbers must keep; the speed and the clock rate
+// must also be greater than 0. The help states them as the checks apply them.
+inline constexpr double kSimSpeedMax = 360.0; // a turn a second: far past any tracker's motor
 inline constexpr double kSimForwardLimitAbove =
     24.0;                                            // the home angle: the forward end lies past it
 inline constexpr double kSimForwardLimitMax = 180.0; // the panel never goes past lying flat
@@ -43,8 +45,9 @@ const QStringList& simFaultNames();
 // Every option takes its value as the next argument or after '='. A next
 // argument that begins with '-' and is not a number is taken for an option,
 // so "--sim-log --port x" reports the missing log name. Numbers are written
-// with a point whatever the locale. --help anywhere wins over everything else
-// on the line, errors included.
+// with a point whatever the locale, with or without a sign and an exponent
+// (2.5, +3, 1e1, 2.5E-1); words such as "inf" and "nan" are no numbers.
+// --help anywhere wins over everything else on the line, errors included.
 ParseResult parseCommandLine(const QStringList& arguments);
 
 // The English usage text for the terminal, ending with a newline.

@@ -48,18 +48,48 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
     for (int signalNumber : kSignals)
         sigaddset(&action.sa_mask, signalNumber);
     action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < kSignals.size(); ++i)
-        ::sigaction(kSignals[i], &action, &previous_[i]);
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+        // Looked at before anything is installed: installing would throw away
+        // the ignore that nohup left us.
+        ::sigaction(kSignals[i], nullptr, &previous_[i]);
+        caught_[i] = !(previous_[i].sa_handler == SIG_IGN && keepsAnIgnore(kSignals[i]));
+        if (caught_[i])
+            ::sigaction(kSignals[i], &action, nullptr);
+    }
 }
 
 TerminationSignals::~TerminationSignals()
 {
-    for (std::size_t i = 0; i < kSignals.size(); ++i)
-        ::sigaction(kSignals[i], &previous_[i], nullptr);
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+        if (caught_[i])
+            ::sigaction(kSignals[i], &previous_[i], nullptr);
+    }
     handlerWriteFd = -1;
     delete notifier_; // before its descriptor goes
     ::close(readFd_);
     ::close(writeFd_);
+}
+
+// A hang-up only says that the terminal went away; it asks nothing of the
+// motor, and an ignored one means the program is meant to carry on without it.
+// SIGINT and SIGTERM are the operator's ways to stop the program, and they
+// arrive ignored more often than asked for: a non-interactive shell starts
+// every background job ("zenitra &" in a script) with SIGINT ignored, and a
+// parent may pass on any ignore it had. Kept ignored, "kill" or "kill -INT"
+// would do nothing, leaving only SIGKILL, which ends the program with a drive
+// line possibly still on. Caught, they stop it in order with the lines off.
+bool TerminationSignals::keepsAnIgnore(int signalNumber)
+{
+    return signalNumber == SIGHUP;
+}
+
+bool TerminationSignals::catches(int signalNumber) const
+{
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+        if (kSignals[i] == signalNumber)
+            return caught_[i];
+    }
+    return false;
 }
 
 void TerminationSignals::drain()

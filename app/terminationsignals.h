@@ -10,6 +10,10 @@ class QSocketNotifier;
 // Turns SIGINT, SIGTERM and SIGHUP into the Qt signal received(), delivered
 // through the event loop, so that the program can switch its drive lines off
 // and end in order however the terminal or the system asks it to stop.
+//
+// A hang-up that was ignored when the program started (nohup) stays ignored:
+// whoever started us asked for the program to outlive its terminal. SIGINT and
+// SIGTERM are caught even then, see keepsAnIgnore().
 class TerminationSignals : public QObject
 {
     Q_OBJECT
@@ -27,15 +31,21 @@ public:
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
+    // Whether this one catches the signal, i.e. did not find it kept ignored.
+    bool catches(int signalNumber) const;
+
 signals:
     // Once per signal caught, in the order caught; again for a second Ctrl+C.
     void received(int signalNumber);
 
 private:
+    // Whether an ignore inherited from the starting process is left in place.
+    static bool keepsAnIgnore(int signalNumber);
     void drain();
 
     int readFd_ = -1;
     int writeFd_ = -1;
     std::array<struct sigaction, kSignals.size()> previous_{};
+    std::array<bool, kSignals.size()> caught_{};
     QSocketNotifier* notifier_ = nullptr;
 };

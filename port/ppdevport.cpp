@@ -1,12 +1,20 @@
 #include "port/ppdevport.h"
 
 #include <fcntl.h>
+#include <linux/major.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+int PpdevSystem::stat(const char*, struct stat*)
+{
+    errno = ENOSYS;
+    return -1;
+}
 
 int LinuxPpdevSystem::open(const char* path, int flags)
 {
@@ -23,6 +31,11 @@ int LinuxPpdevSystem::close(int fd)
     return ::close(fd);
 }
 
+int LinuxPpdevSystem::stat(const char* path, struct stat* info)
+{
+    return ::stat(path, info);
+}
+
 namespace {
 
 QString reason(int error)
@@ -30,41 +43,86 @@ QString reason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-const QString kGroupFix = QStringLiteral("Kullanıcınızı lp grubuna ekleyin (sudo adduser $USER lp) "
-                                         "ve oturumu kapatıp yeniden açın.");
-const QString kModuleFix = QStringLiteral("ppdev modülünü yükleyin (sudo modprobe ppdev) ve aygıt "
-                                          "adını denetleyin (ls /dev/parport*).");
-const QString kBusyFix = QStringLiteral("Portu başka bir program ya da sürücü tutuyor: o programı "
-                                        "kapatın; yazıcı sürücüsü yüklüyse kaldırın "
-                                        "(sudo modprobe -r lp).");
-
-// The usual remedy for a reason; all of them when the reason is an unusual one.
-QString fixFor(int error, bool claiming)
+// Why a port could not be had, as far as the operator can do something about it.
+enum class Cause
 {
+    NoDevice,   // no device file, or no ppdev driver or port behind it
+    Permission, // the user may not open the device
+    NotAPort,   // the path names something other than a ppdev device
+    Busy,       // another program or driver holds the port
+    Unusual     // none of these: the system's reason is all we know
+};
+
+// Whether the path names a file that is not a ppdev device: a folder, a plain
+// file, /dev/null, the printer's /dev/lp0. A path that cannot be looked at
+// tells nothing; then the error decides.
+bool namesSomethingElse(PpdevSystem& system, const QString& device)
+{
+    struct stat info = {};
+    if (system.stat(device.toLocal8Bit().constData(), &info) != 0)
+        return false;
+    return !S_ISCHR(info.st_mode) || major(info.st_rdev) != PP_MAJOR;
+}
+
+Cause causeOf(int error, bool claiming, bool somethingElse)
+{
+    // Before the error: opening a file that is no port can fail for a reason
+    // of its own (no permission to /etc/shadow, ENXIO for a socket), and
+    // sending the operator to group lp or to the module would not help.
+    if (somethingElse)
+        return Cause::NotAPort;
     switch (error) {
-    case EACCES:
-    case EPERM:
-        return kGroupFix;
     case ENOENT:
     case ENODEV:
-        return kModuleFix;
+        return Cause::NoDevice;
+    case EACCES:
+    case EPERM:
+        return Cause::Permission;
+    case EISDIR:
+    case ENOTTY: // the file takes no ppdev requests
+        return Cause::NotAPort;
     case EBUSY:
-        return kBusyFix;
+        return Cause::Busy;
     case ENXIO:
-        // Opening: no port behind the device. Claiming: no port, or another
-        // driver registered on it, which refuses us exclusive use.
-        return claiming ? kBusyFix + u' ' + kModuleFix : kModuleFix;
+        // Opening: no driver behind the device's number. Claiming: another
+        // driver (lp) is registered on the port, which refuses us the
+        // exclusive use we ask for.
+        return claiming ? Cause::Busy : Cause::NoDevice;
     default:
-        return kGroupFix + u' ' + kModuleFix + u' ' + kBusyFix;
+        return Cause::Unusual;
     }
 }
 
-PortOpenError openError(const QString& device, int error, bool claiming)
+QString fixFor(Cause cause)
+{
+    switch (cause) {
+    case Cause::NoDevice:
+        return QStringLiteral("ppdev modülünü yükleyin (sudo modprobe ppdev) ve aygıt adını "
+                              "denetleyin (ls /dev/parport*).");
+    case Cause::Permission:
+        return QStringLiteral("Kullanıcınızı lp grubuna ekleyin (sudo adduser $USER lp) ve "
+                              "oturumu kapatıp yeniden açın.");
+    case Cause::NotAPort:
+        return QStringLiteral("Bu bir paralel port (ppdev) aygıtı değil: paralel portun aygıt "
+                              "yolunu verin, örneğin --port /dev/parport0.");
+    case Cause::Busy:
+        return QStringLiteral("Portu başka bir program ya da sürücü tutuyor: o programı "
+                              "kapatın; yazıcı sürücüsü yüklüyse kaldırın "
+                              "(sudo modprobe -r lp).");
+    case Cause::Unusual:
+        break;
+    }
+    return QStringLiteral("Beklenmeyen bir hata: ayrıntı için çekirdeğin iletilerine bakın "
+                          "(sudo dmesg).");
+}
+
+PortOpenError openError(PpdevSystem& system, const QString& device, int error, bool claiming)
 {
     const QString what = claiming ? QStringLiteral("Paralel port kullanıma alınamadı")
                                   : QStringLiteral("Paralel port açılamadı");
+    const Cause cause = causeOf(error, claiming, namesSomethingElse(system, device));
     return PortOpenError(what + QStringLiteral(": ") + device + QStringLiteral(": ") +
-                         reason(error) + QStringLiteral(".\n") + fixFor(error, claiming));
+                         reason(error) + QStringLiteral(".\n") + fixFor(cause));
 }
 
 } // namespace
@@ -83,8 +141,10 @@ PpdevPort::PpdevPort(const QString& device, PpdevSystem& system) : system_(&syst
 void PpdevPort::openAndClaim()
 {
     fd_ = system_->open(device_.toLocal8Bit().constData(), O_RDWR | O_CLOEXEC);
-    if (fd_ < 0)
-        throw openError(device_, errno, false);
+    if (fd_ < 0) {
+        const int error = errno;
+        throw openError(*system_, device_, error, false);
+    }
 
     // Exclusive, so that the claim fails at once instead of waiting while
     // another program or driver shares the port, and nobody else can drive
@@ -99,7 +159,7 @@ void PpdevPort::openAndClaim()
             system_->ioctl(fd_, PPRELEASE, nullptr);
         system_->close(fd_);
         fd_ = -1;
-        throw openError(device_, error, true);
+        throw openError(*system_, device_, error, true);
     };
     step(PPEXCL, nullptr);
     step(PPCLAIM, nullptr);

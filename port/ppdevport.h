@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
 
@@ -18,6 +20,9 @@ public:
     virtual int open(const char* path, int flags) = 0;
     virtual int ioctl(int fd, unsigned long request, void* arg) = 0;
     virtual int close(int fd) = 0;
+    // Only asked once opening or claiming has failed, to tell the operator why.
+    // By default it knows nothing (ENOSYS), and the failure's errno alone decides.
+    virtual int stat(const char* path, struct stat* info);
 };
 
 // The real ::open, ::ioctl and ::close.
@@ -27,10 +32,13 @@ public:
     int open(const char* path, int flags) override;
     int ioctl(int fd, unsigned long request, void* arg) override;
     int close(int fd) override;
+    int stat(const char* path, struct stat* info) override;
 };
 
 // A parallel port that could not be opened or claimed. The text names the
-// device, the system's reason and the usual fix; the program does not start.
+// device and the system's reason, then the one fix for that cause: no such
+// device, no permission, not a parallel port, or held by another program or
+// driver; an unusual reason gets no guessed fix. The program does not start.
 class PortOpenError : public zenitra::HandlerError
 {
 public:

@@ -17,6 +17,8 @@ private slots:
     void helpWinsOverEverything_data();
     void helpWinsOverEverything();
     void numbersTakeThePointInAnyLocale();
+    void helpStatesTheBoundsTheChecksApply_data();
+    void helpStatesTheBoundsTheChecksApply();
     void refusesATimeTheLocalClocksSkip();
     void helpListsEveryOptionAndDefault();
 };
@@ -66,6 +68,18 @@ void TestCommandLine::acceptsGoodLines_data()
     bounds.simClockRate = 1e6;
     QTest::newRow("near the bounds")
         << split("--sim-speed .5 --sim-forward-limit 24.1 --sim-clock-rate=1000000") << bounds;
+
+    ProgramOptions forms;
+    forms.simSpeed = 10.0;
+    forms.simForwardLimit = 150.0;
+    forms.simClockRate = 0.25;
+    QTest::newRow("exponents and a plus sign")
+        << split("--sim-speed 1e1 --sim-forward-limit=+1.5E2 --sim-clock-rate 2.5E-1") << forms;
+    forms.simSpeed = 3.0;
+    forms.simForwardLimit = 100.0;
+    forms.simClockRate = 60.0;
+    QTest::newRow("more number forms")
+        << split("--sim-speed=+3 --sim-forward-limit 1.e2 --sim-clock-rate=600e-1") << forms;
 
     ProgramOptions faults;
     faults.simFaults =
@@ -134,31 +148,54 @@ void TestCommandLine::refusesBadLines_data()
     QTest::newRow("decimal comma")
         << split("--sim-speed 2,5")
         << QStringLiteral("--sim-speed: ") + QString::fromUtf8(notNumber).arg("2,5");
-    QTest::newRow("exponent") << split("--sim-clock-rate=1e3")
-                              << QStringLiteral("--sim-clock-rate: ") +
-                                     QString::fromUtf8(notNumber).arg("1e3");
-    QTest::newRow("infinity") << split("--sim-speed inf")
-                              << QStringLiteral("--sim-speed: ") +
-                                     QString::fromUtf8(notNumber).arg("inf");
-    QTest::newRow("word") << split("--sim-forward-limit=far")
-                          << QStringLiteral("--sim-forward-limit: ") +
-                                 QString::fromUtf8(notNumber).arg("far");
+    // Not numbers however they are read: words, junk, other notations.
+    const QList<std::pair<const char*, QString>> notNumbers{
+        {"infinity", "inf"},
+        {"negative infinity", "-inf"},
+        {"not a number", "nan"},
+        {"word", "far"},
+        {"exponent without digits", "1e"},
+        {"exponent without a mantissa", "e5"},
+        {"trailing junk", "2.5x"},
+        {"trailing junk after an exponent", "1e1s"},
+        {"two points", "1.2.3"},
+        {"hexadecimal", "0x10"},
+        {"sign alone", "+"},
+        {"two signs", "+-3"},
+        {"leading space", " 3"},
+        {"trailing space", "3 "},
+        {"digits of another script", QStringLiteral("\u0663")}, // Arabic-Indic three
+    };
+    for (const auto& [row, value] : notNumbers)
+        QTest::newRow(row) << QStringList{QStringLiteral("--sim-speed=") + value}
+                           << QStringLiteral("--sim-speed: ") +
+                                  QString::fromUtf8(notNumber).arg(value);
 
+    const char* speedRange = "must be greater than 0 and at most 360";
     QTest::newRow("negative speed")
-        << split("--sim-speed -1") << "--sim-speed: '-1' must be greater than 0";
+        << split("--sim-speed -1") << QStringLiteral("--sim-speed: '-1' ") + speedRange;
+    QTest::newRow("negative speed with an exponent")
+        << split("--sim-speed -1e1") << QStringLiteral("--sim-speed: '-1e1' ") + speedRange;
     QTest::newRow("zero speed") << split("--sim-speed=0.0")
-                                << "--sim-speed: '0.0' must be greater than 0";
+                                << QStringLiteral("--sim-speed: '0.0' ") + speedRange;
+    QTest::newRow("speed too small for a double")
+        << split("--sim-speed 1e-999") << QStringLiteral("--sim-speed: '1e-999' ") + speedRange;
+    QTest::newRow("speed too large for a double")
+        << split("--sim-speed 1e999") << QStringLiteral("--sim-speed: '1e999' ") + speedRange;
     QTest::newRow("forward limit at home")
         << split("--sim-forward-limit 24")
-        << "--sim-forward-limit: '24' must be above 24 and at most 180";
+        << "--sim-forward-limit: '24' must be above the home angle 24 and at most 180";
     QTest::newRow("forward limit past flat")
         << split("--sim-forward-limit 180.5")
-        << "--sim-forward-limit: '180.5' must be above 24 and at most 180";
+        << "--sim-forward-limit: '180.5' must be above the home angle 24 and at most 180";
     QTest::newRow("rate 0") << split("--sim-clock-rate 0")
                             << "--sim-clock-rate: '0' must be greater than 0 and at most 1000000";
     QTest::newRow("rate too high")
         << split("--sim-clock-rate 1000001")
         << "--sim-clock-rate: '1000001' must be greater than 0 and at most 1000000";
+    QTest::newRow("rate too high with an exponent")
+        << split("--sim-clock-rate=1e7")
+        << "--sim-clock-rate: '1e7' must be greater than 0 and at most 1000000";
 
     QTest::newRow("no such day") << split("--sim-clock 2023-02-29T12:00:00")
                                  << notDate.arg("2023-02-29T12:00:00");
@@ -238,16 +275,62 @@ void TestCommandLine::numbersTakeThePointInAnyLocale()
 {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-    const ParseResult point = parseCommandLine(split("--sim-speed 2.5 --sim-clock-rate=1.5"));
+    const ParseResult point =
+        parseCommandLine(split("--sim-speed 2.5 --sim-clock-rate=1.5e1 --sim-forward-limit 1e2"));
     const ParseResult comma = parseCommandLine(split("--sim-speed 2,5"));
     const QString help = commandLineHelp();
     QLocale::setDefault(before);
 
     QVERIFY(point.options.has_value());
     QCOMPARE(point.options->simSpeed, 2.5);
-    QCOMPARE(point.options->simClockRate, 1.5);
+    QCOMPARE(point.options->simClockRate, 15.0);
+    QCOMPARE(point.options->simForwardLimit, 100.0);
     QVERIFY(!comma.options.has_value());
-    QVERIFY(help.contains(QLatin1String("at most 1000000 (default 1)")));
+    QVERIFY(help.simplified().contains(QLatin1String("at most 1000000 (default 1)")));
+}
+
+void TestCommandLine::helpStatesTheBoundsTheChecksApply_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QStringList>("accepted"); // at and just inside the bounds
+    QTest::addColumn<QStringList>("refused");  // at and just outside them
+    QTest::addColumn<QString>("bounds");       // as both the help and the error say them
+
+    QTest::newRow("--sim-speed") << "--sim-speed" << QStringList{"1e-3", "360", "3.6e2"}
+                                 << QStringList{"0", "-0", "360.000001", "3.7e2"}
+                                 << "greater than 0 and at most 360";
+    QTest::newRow("--sim-forward-limit")
+        << "--sim-forward-limit" << QStringList{"24.001", "180", "1.8E2"}
+        << QStringList{"24", "2.4e1", "180.000001", "1e3"}
+        << "above the home angle 24 and at most 180";
+    QTest::newRow("--sim-clock-rate")
+        << "--sim-clock-rate" << QStringList{"1e-3", "1e6", "1000000"}
+        << QStringList{"0", "1000000.1", "1.000001e6"} << "greater than 0 and at most 1000000";
+}
+
+void TestCommandLine::helpStatesTheBoundsTheChecksApply()
+{
+    QFETCH(QString, option);
+    QFETCH(QStringList, accepted);
+    QFETCH(QStringList, refused);
+    QFETCH(QString, bounds);
+
+    for (const QString& value : std::as_const(accepted)) {
+        const ParseResult result = parseCommandLine({option + u'=' + value});
+        QVERIFY2(result.options.has_value(),
+                 qPrintable(value + QStringLiteral(": ") + result.error));
+    }
+    for (const QString& value : std::as_const(refused))
+        QCOMPARE(parseCommandLine({option, value}).error,
+                 QStringLiteral("%1: '%2' must be %3").arg(option, value, bounds));
+
+    // The option's own entry of the help, wherever its lines break.
+    const QString help = commandLineHelp();
+    const qsizetype start = help.indexOf(QStringLiteral("\n  ") + option + u' ');
+    QVERIFY(start >= 0);
+    const qsizetype end = help.indexOf(QStringLiteral("\n  -"), start + 1);
+    const QString entry = help.mid(start, end - start).simplified();
+    QVERIFY2(entry.contains(bounds + QStringLiteral(" (default ")), qPrintable(entry));
 }
 
 void TestCommandLine::refusesATimeTheLocalClocksSkip()

@@ -1,10 +1,14 @@
 #include "port/ppdevport.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
+#include <linux/major.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <cstring>
@@ -20,6 +24,37 @@ QString requestName(unsigned long request)
         {PPWDATA, "PPWDATA"}};
     const auto found = names.find(request);
     return found == names.end() ? QString::number(request) : QString::fromLatin1(found->second);
+}
+
+// One of the requests that claim the port, by name.
+unsigned long claimRequest(const QString& name)
+{
+    static const std::map<QString, unsigned long> requests{
+        {"PPEXCL", PPEXCL}, {"PPCLAIM", PPCLAIM}, {"PPDATADIR", PPDATADIR}};
+    return requests.at(name);
+}
+
+// What a device path names, as stat() would tell it.
+struct Node
+{
+    mode_t mode = S_IFCHR | 0660;
+    dev_t device = makedev(PP_MAJOR, 0);
+    int statError = 0; // stat() fails with this when set
+};
+
+Node nodeNamed(const QString& name)
+{
+    static const std::map<QString, Node> nodes{
+        {"parport", {}},
+        {"missing", {0, 0, ENOENT}},
+        {"unreachable", {0, 0, EACCES}}, // a folder on the way may not be searched
+        {"folder", {S_IFDIR | 0755, 0, 0}},
+        {"plain file", {S_IFREG | 0600, 0, 0}},
+        {"socket", {S_IFSOCK | 0777, 0, 0}},
+        {"/dev/null", {S_IFCHR | 0666, makedev(1, 3), 0}},
+        {"printer /dev/lp0", {S_IFCHR | 0660, makedev(LP_MAJOR, 0), 0}},
+    };
+    return nodes.at(name);
 }
 
 // A kernel that records every call, answers reads from two registers and
@@ -60,8 +95,20 @@ public:
         return 0;
     }
 
+    // Not recorded: it asks about the path and touches no port.
+    int stat(const char*, struct stat* info) override
+    {
+        if (node.statError != 0)
+            return fail(node.statError);
+        *info = {};
+        info->st_mode = node.mode;
+        info->st_rdev = node.device;
+        return 0;
+    }
+
     static constexpr int kFd = 7;
     QStringList calls;
+    Node node;
     int openError = 0;
     std::map<unsigned long, int> failures; // request -> errno
     unsigned char data = 0;
@@ -83,6 +130,31 @@ QString reason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// A piece of each fix that no other fix has.
+const std::map<QString, QString> kFixes{
+    {"module", "sudo modprobe ppdev"},
+    {"group", "sudo adduser $USER lp"},
+    {"not a port", "paralel port (ppdev) aygıtı değil"},
+    {"busy", "sudo modprobe -r lp"},
+    {"unusual", "Beklenmeyen bir hata"},
+};
+
+// The failure's text: the device and the system's reason on the first line,
+// then the expected fix and none of the others.
+void verifyFailureText(const QString& text, const QString& start, const QString& fix)
+{
+    const QStringList lines = text.split(u'\n');
+    QVERIFY2(lines.size() == 2, qPrintable(text));
+    QVERIFY2(lines.first() == start, qPrintable(text));
+    for (const auto& [name, part] : kFixes) {
+        const bool given = lines.last().contains(part);
+        QVERIFY2(
+            given == (name == fix),
+            qPrintable(
+                QStringLiteral("the %1 fix %2: %3").arg(name, given ? "given" : "missing", text)));
+    }
+}
+
 } // namespace
 
 class TestPpdev : public QObject
@@ -92,13 +164,17 @@ class TestPpdev : public QObject
 private slots:
     void claimsReadsWritesAndReleases();
     void otherPortsTouchNothing();
-    void openFailureNamesDeviceReasonAndFix_data();
-    void openFailureNamesDeviceReasonAndFix();
-    void missingDeviceOnTheRealSystem();
+    void failureNamesDeviceReasonAndItsOneFix_data();
+    void failureNamesDeviceReasonAndItsOneFix();
+    void realSystemNamesTheCause_data();
+    void realSystemNamesTheCause();
     void claimFailureClosesTheDevice_data();
     void claimFailureClosesTheDevice();
     void failuresWhileRunningAreRememberedNotThrown();
     void realPortWhenOneIsGiven();
+
+private:
+    QTemporaryDir scratch_; // holds a plain file for the real system to refuse
 };
 
 void TestPpdev::claimsReadsWritesAndReleases()
@@ -131,49 +207,129 @@ void TestPpdev::otherPortsTouchNothing()
     QVERIFY(system.calls.isEmpty());
 }
 
-void TestPpdev::openFailureNamesDeviceReasonAndFix_data()
+void TestPpdev::failureNamesDeviceReasonAndItsOneFix_data()
 {
+    QTest::addColumn<QString>("failing"); // "open" or the refused request
     QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("node"); // what the path names
     QTest::addColumn<QString>("fix");
 
-    QTest::newRow("no permission") << EACCES << "sudo adduser $USER lp";
-    QTest::newRow("no device file") << ENOENT << "sudo modprobe ppdev";
-    QTest::newRow("no port behind it") << ENXIO << "sudo modprobe ppdev";
-    QTest::newRow("busy") << EBUSY << "başka bir program";
-    QTest::newRow("unusual reason: every fix") << EIO << "sudo adduser $USER lp";
-    QTest::newRow("unusual reason: module too") << EIO << "sudo modprobe ppdev";
+    // Each reason, opening and claiming: the same fix but for ENXIO, which
+    // from open means no driver behind the device and from an exclusive claim
+    // another driver (lp) registered on the port.
+    struct Reason
+    {
+        const char* name;
+        int error;
+        const char* openFix;
+        const char* claimFix;
+    };
+    const Reason reasons[] = {
+        {"ENOENT", ENOENT, "module", "module"},
+        {"ENODEV", ENODEV, "module", "module"},
+        {"ENXIO", ENXIO, "module", "busy"},
+        {"EACCES", EACCES, "group", "group"},
+        {"EPERM", EPERM, "group", "group"},
+        {"EISDIR", EISDIR, "not a port", "not a port"},
+        {"ENOTTY", ENOTTY, "not a port", "not a port"},
+        {"EBUSY", EBUSY, "busy", "busy"},
+        {"EIO", EIO, "unusual", "unusual"},
+        {"EINVAL", EINVAL, "unusual", "unusual"},
+    };
+    for (const Reason& r : reasons) {
+        QTest::addRow("%s opening", r.name) << "open" << r.error << "parport" << r.openFix;
+        QTest::addRow("%s claiming", r.name) << "PPCLAIM" << r.error << "parport" << r.claimFix;
+    }
+    QTest::newRow("exclusive use refused: another driver") << "PPEXCL" << ENXIO << "parport"
+                                                           << "busy";
+    QTest::newRow("direction refused") << "PPDATADIR" << EIO << "parport"
+                                       << "unusual";
+
+    // What the path names comes first: no group or module makes a port of it.
+    QTest::newRow("folder") << "open" << EISDIR << "folder"
+                            << "not a port";
+    QTest::newRow("plain file nobody may open") << "open" << EACCES << "plain file"
+                                                << "not a port";
+    QTest::newRow("plain file") << "PPEXCL" << ENOTTY << "plain file"
+                                << "not a port";
+    QTest::newRow("socket") << "open" << ENXIO << "socket"
+                            << "not a port";
+    QTest::newRow("/dev/null") << "PPEXCL" << ENOTTY << "/dev/null"
+                               << "not a port";
+    QTest::newRow("the printer's device") << "PPEXCL" << EINVAL << "printer /dev/lp0"
+                                          << "not a port";
+    QTest::newRow("printer's device without permission") << "open" << EACCES << "printer /dev/lp0"
+                                                         << "not a port";
+    // A path that cannot be looked at leaves it to the error.
+    QTest::newRow("no device file") << "open" << ENOENT << "missing"
+                                    << "module";
+    QTest::newRow("folder on the way not searchable") << "open" << EACCES << "unreachable"
+                                                      << "group";
 }
 
-void TestPpdev::openFailureNamesDeviceReasonAndFix()
+void TestPpdev::failureNamesDeviceReasonAndItsOneFix()
 {
+    QFETCH(QString, failing);
     QFETCH(int, error);
+    QFETCH(QString, node);
     QFETCH(QString, fix);
 
     RecordingSystem system;
-    system.openError = error;
+    system.node = nodeNamed(node);
+    const bool opening = failing == "open";
+    if (opening)
+        system.openError = error;
+    else
+        system.failures[claimRequest(failing)] = error;
     try {
         PpdevPort port(QStringLiteral("/dev/parport0"), system);
-        QFAIL("a port that did not open was taken as open");
+        QFAIL("a port that failed was taken as ready");
     } catch (const PortOpenError& e) {
-        QVERIFY2(e.text().startsWith(QStringLiteral("Paralel port açılamadı: /dev/parport0: ") +
-                                     reason(error) + u'.'),
-                 qPrintable(e.text()));
-        QVERIFY2(e.text().contains(fix), qPrintable(e.text()));
+        const QString what = opening ? QStringLiteral("Paralel port açılamadı")
+                                     : QStringLiteral("Paralel port kullanıma alınamadı");
+        verifyFailureText(e.text(),
+                          what + QStringLiteral(": /dev/parport0: ") + reason(error) + u'.', fix);
     }
-    QCOMPARE(system.calls, QStringList{kOpen}); // nothing to close
+    if (opening)
+        QCOMPARE(system.calls, QStringList{kOpen}); // nothing to close
 }
 
-void TestPpdev::missingDeviceOnTheRealSystem()
+void TestPpdev::realSystemNamesTheCause_data()
 {
-    const QString device = QStringLiteral("/dev/parport-does-not-exist");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<bool>("opens"); // whether open() succeeds and the claim fails
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("fix");
+
+    QVERIFY(scratch_.isValid());
+    const QString plain = scratch_.filePath(QStringLiteral("parport0"));
+    QFile file(plain);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+
+    QTest::newRow("no such device")
+        << QStringLiteral("/dev/parport-does-not-exist") << false << ENOENT << "module";
+    QTest::newRow("a folder") << QStringLiteral(".") << false << EISDIR << "not a port";
+    QTest::newRow("/dev/null") << QStringLiteral("/dev/null") << true << ENOTTY << "not a port";
+    QTest::newRow("a plain file") << plain << true << ENOTTY << "not a port";
+}
+
+void TestPpdev::realSystemNamesTheCause()
+{
+    QFETCH(QString, device);
+    QFETCH(bool, opens);
+    QFETCH(int, error);
+    QFETCH(QString, fix);
+
     try {
         PpdevPort port(device);
-        QFAIL("a device that does not exist was opened");
+        QFAIL("something that is no parallel port was taken for one");
     } catch (const PortOpenError& e) {
-        QCOMPARE(e.text(), QStringLiteral("Paralel port açılamadı: ") + device +
-                               QStringLiteral(": ") + reason(ENOENT) +
-                               QStringLiteral(".\nppdev modülünü yükleyin (sudo modprobe ppdev) "
-                                              "ve aygıt adını denetleyin (ls /dev/parport*)."));
+        const QString what = opens ? QStringLiteral("Paralel port kullanıma alınamadı")
+                                   : QStringLiteral("Paralel port açılamadı");
+        verifyFailureText(e.text(),
+                          what + QStringLiteral(": ") + device + QStringLiteral(": ") +
+                              reason(error) + u'.',
+                          fix);
     }
 }
 
@@ -182,17 +338,13 @@ void TestPpdev::claimFailureClosesTheDevice_data()
     QTest::addColumn<QString>("failing");
     QTest::addColumn<int>("error");
     QTest::addColumn<QStringList>("after"); // the calls after the failing one
-    QTest::addColumn<QString>("fix");
 
     // An exclusive claim is refused with ENXIO while another driver (lp) is registered.
-    QTest::newRow("claim refused")
-        << "PPCLAIM" << ENXIO << QStringList{"close 7"} << "sudo modprobe -r lp";
-    QTest::newRow("claim busy") << "PPCLAIM" << EBUSY << QStringList{"close 7"}
-                                << "başka bir program";
-    QTest::newRow("exclusive refused")
-        << "PPEXCL" << EINVAL << QStringList{"close 7"} << "sudo adduser $USER lp";
+    QTest::newRow("claim refused") << "PPCLAIM" << ENXIO << QStringList{"close 7"};
+    QTest::newRow("claim busy") << "PPCLAIM" << EBUSY << QStringList{"close 7"};
+    QTest::newRow("exclusive refused") << "PPEXCL" << EINVAL << QStringList{"close 7"};
     QTest::newRow("direction refused: release what was claimed")
-        << "PPDATADIR" << EIO << QStringList{"ioctl 7 PPRELEASE", "close 7"} << "ppdev";
+        << "PPDATADIR" << EIO << QStringList{"ioctl 7 PPRELEASE", "close 7"};
 }
 
 void TestPpdev::claimFailureClosesTheDevice()
@@ -200,22 +352,10 @@ void TestPpdev::claimFailureClosesTheDevice()
     QFETCH(QString, failing);
     QFETCH(int, error);
     QFETCH(QStringList, after);
-    QFETCH(QString, fix);
 
-    const std::map<QString, unsigned long> requests{
-        {"PPEXCL", PPEXCL}, {"PPCLAIM", PPCLAIM}, {"PPDATADIR", PPDATADIR}};
     RecordingSystem system;
-    system.failures[requests.at(failing)] = error;
-    try {
-        PpdevPort port(QStringLiteral("/dev/parport0"), system);
-        QFAIL("a port that was not claimed was taken as claimed");
-    } catch (const PortOpenError& e) {
-        QVERIFY2(e.text().startsWith(QStringLiteral("Paralel port kullanıma alınamadı: "
-                                                    "/dev/parport0: ") +
-                                     reason(error) + u'.'),
-                 qPrintable(e.text()));
-        QVERIFY2(e.text().contains(fix), qPrintable(e.text()));
-    }
+    system.failures[claimRequest(failing)] = error;
+    QVERIFY_THROWS_EXCEPTION(PortOpenError, PpdevPort(QStringLiteral("/dev/parport0"), system));
     const qsizetype failedAt = system.calls.indexOf(QStringLiteral("ioctl 7 ") + failing +
                                                     (failing == "PPDATADIR" ? " 0" : ""));
     QVERIFY(failedAt > 0);

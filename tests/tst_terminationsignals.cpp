@@ -17,6 +17,8 @@ private slots:
     void signalsArriveThroughTheEventLoop();
     void aSecondCtrlCArrivesToo();
     void destructionPutsTheOldHandlersBack();
+    void onlyAHangUpStaysIgnored_data();
+    void onlyAHangUpStaysIgnored();
     void onlyOneAtATime();
 
 private:
@@ -104,6 +106,50 @@ void TestTerminationSignals::destructionPutsTheOldHandlersBack()
         QCOMPARE(::raise(signalNumber), 0);
     }
     QCOMPARE(oldHandlerCalls, 3);
+}
+
+void TestTerminationSignals::onlyAHangUpStaysIgnored_data()
+{
+    QTest::addColumn<int>("ignored"); // ignored when the watcher comes, as nohup leaves SIGHUP
+
+    QTest::newRow("SIGHUP, under nohup") << SIGHUP;
+    // A background job of a script inherits SIGINT ignored; kill must still stop the motor.
+    QTest::newRow("SIGINT, a background job") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+}
+
+void TestTerminationSignals::onlyAHangUpStaysIgnored()
+{
+    QFETCH(int, ignored);
+    std::signal(ignored, SIG_IGN);
+    const bool kept = ignored == SIGHUP;
+    {
+        TerminationSignals watcher;
+        QSignalSpy spy(&watcher, &TerminationSignals::received);
+        for (int signalNumber : TerminationSignals::kSignals) {
+            const bool caught = !(kept && signalNumber == ignored);
+            QCOMPARE(watcher.catches(signalNumber), caught);
+            struct sigaction now = {};
+            ::sigaction(signalNumber, nullptr, &now);
+            QCOMPARE(now.sa_handler == SIG_IGN, !caught);
+
+            QCOMPARE(::raise(signalNumber), 0);
+            if (caught) {
+                QTRY_COMPARE(spy.count(), 1);
+                QCOMPARE(spy.takeFirst().at(0).toInt(), signalNumber);
+            } else {
+                // raise() returns after any handler has run: a caught one
+                // would be in the pipe already and come at the next turn.
+                QTest::qWait(50);
+                QCOMPARE(spy.count(), 0);
+            }
+        }
+    }
+    // Whatever was there before comes back, the ignore included.
+    struct sigaction after = {};
+    ::sigaction(ignored, nullptr, &after);
+    QVERIFY(after.sa_handler == SIG_IGN);
+    QCOMPARE(oldHandlerCalls, 0);
 }
 
 void TestTerminationSignals::onlyOneAtATime()
