@@ -74,7 +74,7 @@ int run(ZenitraApplication& app, const ProgramOptions& options)
             addSimulationControl(windows.main(), *simulator);
         std::optional<PortFailureWatch> failureWatch;
         if (PpdevPort* realPort = port->realPort())
-            failureWatch.emplace(*realPort, dialogs);
+            failureWatch.emplace(*realPort, dialogs, windows.main().statusReports());
         windows.main().show();
         status = QApplication::exec();
         // A handler may have run on after its box closed; the lines go off last.

@@ -2,6 +2,7 @@
 
 #include "port/ppdevport.h"
 #include "toolkit/dialogs.h"
+#include "toolkit/statusreports.h"
 #include "toolkit/windowtimer.h"
 
 #include <chrono>
@@ -12,8 +13,9 @@ constexpr std::chrono::milliseconds kCheckInterval{1000};
 
 } // namespace
 
-PortFailureWatch::PortFailureWatch(PpdevPort& port, Dialogs& dialogs, QObject* parent)
-    : QObject(parent), port_(port), dialogs_(dialogs),
+PortFailureWatch::PortFailureWatch(PpdevPort& port, Dialogs& dialogs, StatusReports& reports,
+                                   QObject* parent)
+    : QObject(parent), port_(port), dialogs_(dialogs), reports_(reports),
       timer_(new WindowTimer(QStringLiteral("portfailuretmr"), kCheckInterval, this)),
       seenFailures_(port.failureCount())
 {
@@ -28,13 +30,16 @@ void PortFailureWatch::check()
     seenFailures_ = failures;
     if (!newFailures) {
         inSpell_ = false;
+        reports_.clear(this);
         return;
     }
+    const QString text =
+        port_.lastError() + QStringLiteral("\nPort hatları okunup yazılamıyor: motorun durumu "
+                                           "izlenemiyor. Bağlantıyı denetleyin.");
+    reports_.raise(this, QString(text).replace(u'\n', u' '));
     if (inSpell_)
         return;
     inSpell_ = true;
     // The box is modal; checks that come while it is open find the spell going on.
-    dialogs_.message(port_.lastError() +
-                     QStringLiteral("\nPort hatları okunup yazılamıyor: motorun durumu "
-                                    "izlenemiyor. Bağlantıyı denetleyin."));
+    dialogs_.message(text);
 }

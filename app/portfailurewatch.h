@@ -4,19 +4,22 @@
 
 class Dialogs;
 class PpdevPort;
+class StatusReports;
 class WindowTimer;
 
 // Tells the operator when the real port starts failing while the program runs
 // (an adapter pulled out, a driver gone): the port itself never blocks a tick
 // or throws into it, so without this the monitor and the drives would go on
-// working on stale lines in silence. One box per spell of failures; a spell
-// ends at a check that finds no new failure.
+// working on stale lines in silence. One box per spell of failures, and the
+// failure in the status reports until the port answers again; a spell ends at
+// a check that finds no new failure.
 class PortFailureWatch : public QObject
 {
     Q_OBJECT
 
 public:
-    PortFailureWatch(PpdevPort& port, Dialogs& dialogs, QObject* parent = nullptr);
+    PortFailureWatch(PpdevPort& port, Dialogs& dialogs, StatusReports& reports,
+                     QObject* parent = nullptr);
 
     // One look at the port's failure count; the timer calls it every second.
     void check();
@@ -24,6 +27,7 @@ public:
 private:
     PpdevPort& port_;
     Dialogs& dialogs_;
+    StatusReports& reports_;
     WindowTimer* timer_;
     int seenFailures_ = 0;
     bool inSpell_ = false;

@@ -1,6 +1,7 @@
 #include "app/portfailurewatch.h"
 #include "port/ppdevport.h"
 #include "support/scripted.h"
+#include "toolkit/statusreports.h"
 
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
@@ -47,7 +48,8 @@ void TestPortFailureWatch::oneBoxPerSpellOfFailures()
     FlakySystem system;
     PpdevPort port(QStringLiteral("/dev/parport0"), system);
     ScriptedDialogs dialogs;
-    PortFailureWatch watch(port, dialogs);
+    StatusReports reports([](const QString&) {}, QStringLiteral("resting"));
+    PortFailureWatch watch(port, dialogs, reports);
 
     port.readByte(kStatusPort);
     watch.check();
