@@ -5,6 +5,19 @@
 #include "port/simulatedtracker.h"
 #include "toolkit/errors.h"
 
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+// A change far off is woken for on the way there; the simulator then tells the
+// rest of the wait again.
+constexpr std::chrono::milliseconds kLongestWait = std::chrono::hours(1);
+
+} // namespace
+
 PortChoice::PortChoice(const ProgramOptions& options, const Clock& clock)
 {
     if (options.portDevice) {
@@ -24,6 +37,7 @@ PortChoice::PortChoice(const ProgramOptions& options, const Clock& clock)
             throw zenitra::FileError(
                 QStringLiteral("cannot write the state log '%1'").arg(*options.simLog));
         simulator->setLog(log_.get(), &clock);
+        wakeForStatusChanges(*simulator);
     }
     for (const QString& fault : options.simFaults)
         applySimFault(*simulator, fault);
@@ -33,8 +47,27 @@ PortChoice::PortChoice(const ProgramOptions& options, const Clock& clock)
 
 PortChoice::~PortChoice()
 {
-    if (simulator_ != nullptr)
+    if (simulator_ != nullptr) {
+        simulator_->setWaker({});
         simulator_->setLog(nullptr);
+    }
+}
+
+void PortChoice::wakeForStatusChanges(SimulatedTracker& simulator)
+{
+    wakeTimer_ = std::make_unique<QTimer>();
+    wakeTimer_->setSingleShot(true);
+    wakeTimer_->setTimerType(Qt::PreciseTimer);
+    QObject::connect(wakeTimer_.get(), &QTimer::timeout, wakeTimer_.get(),
+                     [&simulator] { simulator.catchUp(); });
+    simulator.setWaker([timer = wakeTimer_.get()](std::optional<std::chrono::nanoseconds> in) {
+        if (!in) {
+            timer->stop();
+            return;
+        }
+        // Rounded up: woken before the change, the simulator would log nothing.
+        timer->start(std::min(std::chrono::ceil<std::chrono::milliseconds>(*in), kLongestWait));
+    });
 }
 
 void applySimFault(SimulatedTracker& simulator, const QString& name)

@@ -8,6 +8,7 @@
 class Clock;
 class PortBackend;
 class PpdevPort;
+class QTimer;
 class SimulatedTracker;
 struct ProgramOptions;
 
@@ -31,8 +32,14 @@ public:
     PpdevPort* realPort() const { return realPort_; }
 
 private:
+    void wakeForStatusChanges(SimulatedTracker& simulator);
+
     std::unique_ptr<std::ofstream> log_;
     std::unique_ptr<PortBackend> backend_;
+    // Wakes the simulated tracker when a status change is due, so the log has
+    // it then and not at the next port access. Made after the tracker and
+    // gone before it.
+    std::unique_ptr<QTimer> wakeTimer_;
     SimulatedTracker* simulator_ = nullptr;
     PpdevPort* realPort_ = nullptr;
 };

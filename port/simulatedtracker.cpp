@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <tuple>
 #include <vector>
 
 using std::chrono::nanoseconds;
@@ -91,6 +92,7 @@ SimulatedTracker::SimulatedTracker(SimulatorSettings settings, MonotonicClock cl
 std::uint8_t SimulatedTracker::readByte(std::uint16_t port)
 {
     access();
+    tellWaker(false);
     if (port == kDataPort)
         return data_;
     if (port == kStatusPort)
@@ -103,6 +105,7 @@ void SimulatedTracker::writeByte(std::uint16_t port, std::uint8_t value)
     access();
     if (port == kDataPort)
         storeData(value);
+    tellWaker(false);
 }
 
 void SimulatedTracker::setLog(std::ostream* log, const Clock* clock)
@@ -110,6 +113,21 @@ void SimulatedTracker::setLog(std::ostream* log, const Clock* clock)
     advance();
     log_ = log;
     logClock_ = clock;
+    tellWaker(false);
+}
+
+void SimulatedTracker::setWaker(Waker waker)
+{
+    waker_ = std::move(waker);
+    tellWaker(true);
+}
+
+void SimulatedTracker::catchUp()
+{
+    advance();
+    // Told even when unchanged: the wake that called this has been used up,
+    // and may have come a little early.
+    tellWaker(true);
 }
 
 void SimulatedTracker::setReedStuck(bool stuck)
@@ -120,6 +138,7 @@ void SimulatedTracker::setReedStuck(bool stuck)
     else if (!stuck)
         stuckReed_.reset();
     noteCurrentStatus();
+    tellWaker(false);
 }
 
 void SimulatedTracker::setBackwardEndFault(SwitchFault fault)
@@ -127,6 +146,7 @@ void SimulatedTracker::setBackwardEndFault(SwitchFault fault)
     advance();
     backwardEndFault_ = fault;
     noteCurrentStatus();
+    tellWaker(false);
 }
 
 void SimulatedTracker::setForwardEndFault(SwitchFault fault)
@@ -134,6 +154,7 @@ void SimulatedTracker::setForwardEndFault(SwitchFault fault)
     advance();
     forwardEndFault_ = fault;
     noteCurrentStatus();
+    tellWaker(false);
 }
 
 void SimulatedTracker::injectSecondWriter()
@@ -221,6 +242,57 @@ SimulatedTracker::StatusLines SimulatedTracker::statusAt(double angle) const
 {
     return statusOf(reedIndex(angle), angle <= settings_.homeAngle,
                     angle >= settings_.forwardLimit);
+}
+
+// The first moment at which the sound panel's lines differ from those at the
+// last access, if the present motion gets there: the next reed edge or end
+// switch on its way. Faults are left out; a change they hide logs nothing.
+std::optional<nanoseconds> SimulatedTracker::nextChangeDue() const
+{
+    const double home = settings_.homeAngle;
+    const double limit = settings_.forwardLimit;
+    const double from = lastAngle_;
+    double target = 0;
+    if (direction_ > 0 && from < limit)
+        target = from <= home ? home : std::min(double(reedIndex(from) + 1) * kHalfStep, limit);
+    else if (direction_ < 0 && from > home)
+        target = from >= limit ? limit : std::max(double(reedIndex(from)) * kHalfStep, home);
+    else
+        return std::nullopt;
+
+    // When the present piece of motion reaches the target, rounded up to the
+    // nanosecond and after the last access (leaving an end or a reed edge the
+    // panel stands on happens at once). A very slow motor's change is put off
+    // to a far future rather than overflow the clock's count.
+    constexpr double kFarFuture = 1e9; // seconds, some thirty years
+    const double secondsToTarget =
+        std::min((target - segmentAngle_) / (direction_ * settings_.speed), kFarFuture);
+    nanoseconds due = std::max(segmentTime_ + std::chrono::ceil<nanoseconds>(
+                                                  std::chrono::duration<double>(secondsToTarget)),
+                               lastTime_ + nanoseconds(1));
+    // Rounding may leave the panel a hair short of the target then; a few
+    // nanoseconds on it is past.
+    const auto place = [this, home, limit](double angle) {
+        return std::tuple(reedIndex(angle), angle <= home, angle >= limit);
+    };
+    const auto before = place(from);
+    for (int i = 0; i < 16 && place(angleAt(due)) == before; ++i)
+        due += nanoseconds(1);
+    return due;
+}
+
+void SimulatedTracker::tellWaker(bool evenIfUnchanged)
+{
+    if (!waker_)
+        return;
+    const std::optional<nanoseconds> due = nextChangeDue();
+    if (due == toldDue_ && !evenIfUnchanged)
+        return;
+    toldDue_ = due;
+    if (due)
+        waker_(std::max(*due - now(), nanoseconds::zero()));
+    else
+        waker_(std::nullopt);
 }
 
 void SimulatedTracker::access()

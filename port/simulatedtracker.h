@@ -35,11 +35,11 @@ MonotonicClock steadyMonotonicClock();
 // turn, a reed sensor and two end switches on the status lines, faults that can
 // be switched on, and an optional log of its lines.
 //
-// The motion is worked out at every port access from the monotonic clock: the
-// lines were constant since the last access, so that piece is integrated
-// exactly, however irregular the accesses are. The angle is always computed
-// from the moment the drive direction last changed, so rewriting the same drive
-// lines on every tick adds no rounding.
+// The motion is worked out at every port access, and at every catchUp(), from
+// the monotonic clock: the lines were constant since the last access, so that
+// piece is integrated exactly, however irregular the accesses are. The angle is
+// always computed from the moment the drive direction last changed, so
+// rewriting the same drive lines on every tick adds no rounding.
 //
 // Data port 888 reads back as last written (0 at start). Status port 889 has
 // bit 3 reed, bit 4 backward end switch, bit 5 forward end switch; its other
@@ -63,11 +63,26 @@ public:
     // change of a status line:
     //   t=1.234 clock=2024-06-21T12:00:00 angle=24.0581 d0=1 d1=0 s3=1 s4=0 s5=0 byte=129
     // t is seconds since the simulator was made. A status change is logged by
-    // the access that discovers it, with the time and angle at which it
-    // happened; clock is the program's clock when the line is written, and
-    // stays empty ("clock=") without one. Numbers always use a point. Neither
+    // the catchUp() or port access that first finds it, with the time and
+    // angle at which it happened; a waker (below) makes that the moment of the
+    // change. clock is the program's clock when the line is written, and stays
+    // empty ("clock=") without one. Numbers always use a point. Neither
     // pointer is owned; pass nullptr to stop logging.
     void setLog(std::ostream* log, const Clock* clock = nullptr);
+
+    // The panel's status lines change between port accesses, so something
+    // must wake the simulator for the log to have each change as it happens.
+    // The waker is told how long from now the next change of the sound
+    // panel's lines is due (nullopt: none while the drive lines stay as they
+    // are): on being set, after every catchUp(), and after any other call that
+    // changes that moment. The program arms a timer with it that calls
+    // catchUp(); the waker itself must not call back into the simulator.
+    using Waker = std::function<void(std::optional<std::chrono::nanoseconds> in)>;
+    void setWaker(Waker waker);
+    // Brings the panel up to now and logs the status changes on the way, as a
+    // port access does, but reads and writes nothing: a pending second writer
+    // still waits for the next access.
+    void catchUp();
 
     // Faults. A stuck reed keeps the level it has when it sticks. The second
     // writer writes both drive lines on once, at the next port access, as
@@ -116,6 +131,9 @@ private:
     StatusLines statusOf(long long reedIndex, bool atHome, bool atLimit) const;
     long long reedIndex(double angle) const;
 
+    std::optional<std::chrono::nanoseconds> nextChangeDue() const;
+    void tellWaker(bool evenIfUnchanged);
+
     void access();
     void advance();
     void logCrossings(double from, double to, std::chrono::nanoseconds until);
@@ -149,4 +167,7 @@ private:
 
     std::ostream* log_ = nullptr;
     const Clock* logClock_ = nullptr;
+
+    Waker waker_;
+    std::optional<std::chrono::nanoseconds> toldDue_; // the change the waker was last told of
 };

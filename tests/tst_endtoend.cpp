@@ -31,20 +31,54 @@ QList<QPair<int, int>> loggedWrites(const QString& path)
     return writes;
 }
 
-// Whether the process catches the signal yet (the SigCgt mask in /proc), so the
-// test never races the program's start-up, however slow the machine.
-bool catches(qint64 pid, int signalNumber)
+// Whether the signal is in one of the process's signal masks in /proc
+// ("SigCgt:" caught, "SigIgn:" ignored).
+bool inMask(qint64 pid, const QByteArray& field, int signalNumber)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return false;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("SigCgt:")) {
-            const unsigned long long mask = line.mid(7).trimmed().toULongLong(nullptr, 16);
+        if (line.startsWith(field)) {
+            const unsigned long long mask =
+                line.mid(field.size()).trimmed().toULongLong(nullptr, 16);
             return (mask >> (signalNumber - 1)) & 1U;
         }
     }
     return false;
+}
+
+// The lines of a state log as it stands on disk.
+QStringList logLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// The t= seconds and the clock= time of a state-log line.
+QRegularExpressionMatch stamps(const QString& line)
+{
+    static const QRegularExpression stamp(QStringLiteral("^t=(\\S+) clock=(\\S*) "));
+    return stamp.match(line);
+}
+
+double secondsOf(const QString& line)
+{
+    return stamps(line).captured(1).toDouble();
+}
+
+QDateTime clockOf(const QString& line)
+{
+    return QDateTime::fromString(stamps(line).captured(2), Qt::ISODate);
+}
+
+// Whether the process catches the signal yet, so the test never races the
+// program's start-up, however slow the machine.
+bool catches(qint64 pid, int signalNumber)
+{
+    return inMask(pid, "SigCgt:", signalNumber);
 }
 
 } // namespace
@@ -56,8 +90,11 @@ class TestEndToEnd : public QObject
 private slots:
     void signalSwitchesTheDriveLinesOff_data();
     void signalSwitchesTheDriveLinesOff();
+    void hangUpIgnoredAtStartIsKept();
     void refusedStarts_data();
     void refusedStarts();
+    void stateLogIsOnDiskAsItHappens_data();
+    void stateLogIsOnDiskAsItHappens();
 };
 
 void TestEndToEnd::signalSwitchesTheDriveLinesOff_data()
@@ -97,6 +134,39 @@ void TestEndToEnd::signalSwitchesTheDriveLinesOff()
     QCOMPARE(writes.last(), (QPair<int, int>(0, 0)));
 }
 
+void TestEndToEnd::hangUpIgnoredAtStartIsKept()
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("state.log"));
+    QProcess program;
+    program.setWorkingDirectory(dir.path());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // As nohup starts it: the hang-up ignored from the first instruction on.
+    program.setChildProcessModifier([] { std::signal(SIGHUP, SIG_IGN); });
+    program.start(programPath(), {QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                                  QStringLiteral("--sim-log"), log, QStringLiteral("--sim-fault"),
+                                  QStringLiteral("second-writer")});
+    QVERIFY(program.waitForStarted());
+    const qint64 pid = program.processId();
+    QTRY_VERIFY_WITH_TIMEOUT(catches(pid, SIGTERM), 30000);
+    QVERIFY(inMask(pid, "SigIgn:", SIGHUP));
+    QVERIFY(!catches(pid, SIGHUP));
+
+    ::kill(static_cast<pid_t>(pid), SIGHUP);
+    QTest::qWait(300);
+    QCOMPARE(program.state(), QProcess::Running);
+    // Had the hang-up been acted on, it would have ended the program first
+    // and the status would be SIGHUP's.
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 128 + SIGTERM);
+
+    const QList<QPair<int, int>> writes = loggedWrites(log);
+    QVERIFY2(writes.contains(QPair<int, int>(1, 1)), "no drive line was ever on");
+    QCOMPARE(writes.last(), (QPair<int, int>(0, 0)));
+}
+
 void TestEndToEnd::refusedStarts_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -130,6 +200,63 @@ void TestEndToEnd::refusedStarts()
     QCOMPARE(program.exitCode(), status);
     const QString errors = QString::fromUtf8(program.readAllStandardError());
     QVERIFY2(errors.contains(message), qPrintable(errors));
+}
+
+void TestEndToEnd::stateLogIsOnDiskAsItHappens_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGKILL") << SIGKILL; // nothing at all runs on the way out
+    QTest::newRow("SIGTERM") << SIGTERM; // the way out writes lines of its own
+}
+
+void TestEndToEnd::stateLogIsOnDiskAsItHappens()
+{
+    QFETCH(int, signalNumber);
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("state.log"));
+    const QDateTime clockStart(QDate(2007, 6, 21), QTime(5, 0, 0));
+    QProcess program;
+    program.setWorkingDirectory(dir.path());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The home switch sticks open as the program starts: a status change at
+    // once, on a clock that runs a minute a second.
+    program.start(programPath(),
+                  {QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                   QStringLiteral("--sim-log"), log, QStringLiteral("--sim-clock"),
+                   clockStart.toString(Qt::ISODate), QStringLiteral("--sim-clock-rate"),
+                   QStringLiteral("60"), QStringLiteral("--sim-fault"),
+                   QStringLiteral("home-stuck-open")});
+    QVERIFY(program.waitForStarted());
+    // It catches signals only once the simulator and its log are set up.
+    QTRY_VERIFY_WITH_TIMEOUT(catches(program.processId(), SIGTERM), 30000);
+
+    const QStringList running = logLines(log);
+    QCOMPARE(program.state(), QProcess::Running);
+    QVERIFY(!running.isEmpty());
+    const QString first = running.first();
+    QVERIFY2(first.contains(QLatin1String(" s4=0 ")), qPrintable(first));
+    QVERIFY2(clockOf(first) >= clockStart, qPrintable(first));
+
+    // A minute and a half later on the program's clock, the line still holds
+    // the moment it was made.
+    QTest::qWait(1500);
+    QCOMPARE(program.state(), QProcess::Running);
+    QCOMPARE(logLines(log).first(), first);
+    ::kill(static_cast<pid_t>(program.processId()), signalNumber);
+    QVERIFY(program.waitForFinished(10000));
+
+    const QStringList after = logLines(log);
+    QCOMPARE(after.mid(0, running.size()), running); // nothing lost, nothing rewritten
+    if (signalNumber == SIGKILL) {
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        return;
+    }
+    // The lines of the way out carry their own, later moment.
+    QVERIFY(after.size() > running.size());
+    for (const QString& line : after.mid(running.size())) {
+        QVERIFY2(secondsOf(line) >= secondsOf(first) + 1.5, qPrintable(line));
+        QVERIFY2(clockOf(first).secsTo(clockOf(line)) >= 60 * 1.5 - 1, qPrintable(line));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

@@ -1,9 +1,14 @@
+#include "app/commandline.h"
+#include "app/portchoice.h"
 #include "port/lines.h"
 #include "port/simulatedtracker.h"
 #include "support/scripted.h"
+#include "toolkit/scaledclock.h"
 
 #include <QFile>
 #include <QLocale>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,6 +18,9 @@
 
 using namespace std::chrono_literals;
 using std::chrono::nanoseconds;
+
+// Drive bytes written in turn, each held for so many milliseconds.
+using DrivePattern = QList<QPair<int, int>>;
 
 Q_DECLARE_METATYPE(SwitchFault)
 
@@ -58,6 +66,77 @@ struct Rig
     SimulatedTracker sim;
 };
 
+// A simulated tracker woken as the program's timer wakes it: the test's clock
+// jumps to each moment the tracker asks to be woken at, and nothing reads the
+// port in between. The program's clock follows a thousand times faster, so
+// that its whole seconds tell the milliseconds of the moment a line was made.
+struct WokenRig : Rig
+{
+    explicit WokenRig(SimulatorSettings settings) : Rig(settings), start(now)
+    {
+        sim.setLog(&log, &clock);
+        sim.setWaker([this](std::optional<nanoseconds> in) {
+            wakeAt = in ? std::optional(now + *in) : std::nullopt;
+        });
+    }
+
+    // Follows the wakes up to the time given. False as soon as a wake logs
+    // nothing: each one is for a change of the sound panel's lines.
+    bool runUntil(nanoseconds until)
+    {
+        while (wakeAt && *wakeAt <= until) {
+            setTime(*wakeAt);
+            const std::size_t before = log.str().size();
+            sim.catchUp();
+            if (log.str().size() == before)
+                return false;
+        }
+        setTime(until);
+        return true;
+    }
+
+    void setTime(nanoseconds time)
+    {
+        now = time;
+        clock.set(kClockStart.addSecs(
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count()));
+    }
+
+    static inline const QDateTime kClockStart{QDate(2024, 6, 21), QTime(12, 0, 0)};
+    const nanoseconds start;
+    ScriptedClock clock{kClockStart};
+    std::ostringstream log;
+    std::optional<nanoseconds> wakeAt;
+};
+
+QStringList logLines(const std::string& log)
+{
+    return QString::fromStdString(log).split(u'\n', Qt::SkipEmptyParts);
+}
+
+QStringList logLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// The value of one "name=value" field of a log line.
+QString field(const QString& line, const QString& name)
+{
+    const QString prefix = name + u'=';
+    for (const QString& f : line.split(u' '))
+        if (f.startsWith(prefix))
+            return f.mid(prefix.size());
+    return {};
+}
+
+QDateTime clockOf(const QString& line)
+{
+    return QDateTime::fromString(field(line, QStringLiteral("clock")), Qt::ISODate);
+}
+
 // The log lines at which a status line changed, without the write fields.
 QStringList statusChanges(const std::string& log)
 {
@@ -97,6 +176,9 @@ private slots:
     void refusesImpossibleSettings();
     void logsWritesAndStatusChanges();
     void logWithoutClockAndFlushedToFile();
+    void statusChangesAreLoggedAsTheyHappen_data();
+    void statusChangesAreLoggedAsTheyHappen();
+    void programLogsTheChangesBetweenPortAccesses();
 };
 
 void TestSimulator::reedChangesPerHalfStepOfTravel_data()
@@ -443,6 +525,96 @@ void TestSimulator::logWithoutClockAndFlushedToFile()
     const qsizetype edges = logLines.size() - 3;
     QCOMPARE(edges, qsizetype(std::floor(60.0 / SimulatedTracker::kHalfStep) -
                               std::floor(55.5 / SimulatedTracker::kHalfStep)));
+}
+
+void TestSimulator::statusChangesAreLoggedAsTheyHappen_data()
+{
+    QTest::addColumn<double>("start");
+    QTest::addColumn<DrivePattern>("drive");
+
+    QTest::newRow("off home") << 24.0 << DrivePattern{{kForward, 1500}};
+    QTest::newRow("back onto home") << 25.0 << DrivePattern{{kBackward, 1000}};
+    QTest::newRow("onto the forward limit and back")
+        << 155.5 << DrivePattern{{kForward, 400}, {kBackward, 400}};
+    QTest::newRow("reversals, a stall and a stop")
+        << 60.0
+        << DrivePattern{
+               {kForward, 700}, {kBackward, 300}, {kBoth, 400}, {kOff, 200}, {kForward, 500}};
+}
+
+void TestSimulator::statusChangesAreLoggedAsTheyHappen()
+{
+    QFETCH(double, start);
+    QFETCH(DrivePattern, drive);
+
+    WokenRig woken(placedAt(start));
+    // The same drive on a tracker read every tenth of a millisecond.
+    Rig polled(placedAt(start));
+    std::ostringstream polledLog;
+    polled.sim.setLog(&polledLog);
+    for (const auto& [byte, ms] : drive) {
+        const qsizetype before = logLines(woken.log.str()).size();
+        woken.write(static_cast<std::uint8_t>(byte));
+        QCOMPARE(logLines(woken.log.str()).size(), before + 1); // the write's line, at once
+        QVERIFY2(woken.runUntil(woken.now + std::chrono::milliseconds(ms)), "woken for no change");
+        polled.write(static_cast<std::uint8_t>(byte));
+        polled.countReedChanges(std::chrono::milliseconds(ms), 100us);
+    }
+    const std::string logged = woken.log.str();
+    woken.status();
+    QCOMPARE(woken.log.str(), logged); // nothing was left for a port access to find
+
+    // Every change, at the time and angle the polled tracker met it.
+    const QStringList changes = statusChanges(logged);
+    QVERIFY(changes.size() > 5);
+    QCOMPARE(changes, statusChanges(polledLog.str()));
+
+    // Each line carries the program's clock of its own moment: its seconds
+    // since the start are t's milliseconds, give or take the rounding of each.
+    for (const QString& line : logLines(logged)) {
+        const double t = field(line, QStringLiteral("t")).toDouble();
+        const qint64 clockSeconds = WokenRig::kClockStart.secsTo(clockOf(line));
+        QVERIFY2(std::abs(double(clockSeconds) - t * 1000) <= 1.5, qPrintable(line));
+    }
+}
+
+void TestSimulator::programLogsTheChangesBetweenPortAccesses()
+{
+    QTemporaryDir dir;
+    ProgramOptions options;
+    options.simLog = dir.filePath(QStringLiteral("state.log"));
+    const QDateTime clockStart(QDate(2007, 6, 21), QTime(5, 0, 0));
+    ScaledClock clock(clockStart, 60.0); // a minute a second
+    PortChoice port(options, clock);
+    port.backend().writeByte(kDataPort, kForward);
+    const auto switchOff = qScopeGuard([&port] { driveLinesOff(port.backend()); });
+
+    // Nothing touches the port from here on: the lines that come are the
+    // panel's own, each written as it turns.
+    const auto clocksSeen = [&] {
+        QSet<QDateTime> clocks;
+        for (const QString& line : logLines(*options.simLog))
+            clocks.insert(clockOf(line));
+        return clocks.size();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(clocksSeen() >= 3, 30000);
+    const QStringList lines = logLines(*options.simLog);
+
+    const auto t = [](const QString& line) { return field(line, QStringLiteral("t")).toDouble(); };
+    const auto status = [](const QString& line) {
+        return field(line, QStringLiteral("s3")) + field(line, QStringLiteral("s4")) +
+               field(line, QStringLiteral("s5"));
+    };
+    QCOMPARE(field(lines.first(), QStringLiteral("byte")), QString::number(kForward));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        const QString& previous = lines[i - 1];
+        QVERIFY2(status(line) != status(previous), qPrintable(line)); // one line per change
+        QVERIFY2(t(line) >= t(previous), qPrintable(line));
+        QVERIFY2(clockOf(line) >= clockOf(previous), qPrintable(line));
+        // Never stamped before its change happened.
+        QVERIFY2(clockStart.secsTo(clockOf(line)) > 60 * t(line) - 2, qPrintable(line));
+    }
 }
 
 QTEST_MAIN(TestSimulator)
