@@ -68,36 +68,6 @@ const QStringList& timeZoneItems()
     return items;
 }
 
-// A bitmap button's glyph: a normal and a disabled image, each with its
-// bottom-left colour transparent.
-QIcon glyph(const QString& name)
-{
-    QIcon icon;
-    const QString path = QStringLiteral(":/glyphs/%1%2.bmp");
-    icon.addPixmap(QPixmap::fromImage(keyOutBottomLeft(QImage(path.arg(name, QString())))),
-                   QIcon::Normal);
-    icon.addPixmap(
-        QPixmap::fromImage(keyOutBottomLeft(QImage(path.arg(name, QStringLiteral("-disabled"))))),
-        QIcon::Disabled);
-    return icon;
-}
-
-void setBaseColour(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Base, colour);
-    widget->setPalette(palette);
-}
-
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, int left, int top)
-{
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->adjustSize();
-    label->move(left, top);
-    return label;
-}
-
 QLineEdit* makeField(QWidget* parent, const char* name, const QRect& place, const QColor& colour)
 {
     auto* field = new QLineEdit(parent);

@@ -1,7 +1,13 @@
 #include "toolkit/windowshell.h"
 
+#include "toolkit/rotatableimage.h"
+
 #include <QFont>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
 #include <QPalette>
+#include <QPixmap>
 #include <QWidget>
 
 QString pickerDateFormat(const QLocale& locale)
@@ -96,4 +102,32 @@ void fillBackground(QWidget* widget, const QColor& colour)
     palette.setColor(QPalette::Window, colour);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
+}
+
+QIcon glyph(const QString& name)
+{
+    QIcon icon;
+    const QString path = QStringLiteral(":/glyphs/%1%2.bmp");
+    icon.addPixmap(QPixmap::fromImage(keyOutBottomLeft(QImage(path.arg(name, QString())))),
+                   QIcon::Normal);
+    icon.addPixmap(
+        QPixmap::fromImage(keyOutBottomLeft(QImage(path.arg(name, QStringLiteral("-disabled"))))),
+        QIcon::Disabled);
+    return icon;
+}
+
+void setBaseColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, colour);
+    widget->setPalette(palette);
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, int left, int top)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->adjustSize();
+    label->move(left, top);
+    return label;
 }

@@ -6,6 +6,8 @@
 #include <QSize>
 #include <QString>
 
+class QIcon;
+class QLabel;
 class QWidget;
 
 // The fixed frame every window of the program shares: object name, caption,
@@ -18,6 +20,16 @@ void setDialogBorder(QWidget* window);
 
 // Paints the widget's whole background in `colour`.
 void fillBackground(QWidget* widget, const QColor& colour);
+
+// An edit field's, list's or spin's background colour.
+void setBaseColour(QWidget* widget, const QColor& colour);
+
+// A label sized to its caption at its designed place.
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, int left, int top);
+
+// A bitmap button's glyph from the resources ":/glyphs/<name>.bmp" and
+// "<name>-disabled.bmp", each with its bottom-left colour transparent.
+QIcon glyph(const QString& name);
 
 // The pickers show the regional settings' formats: the short date's order
 // and separators with a two-digit day and month and a four-digit year, which
