@@ -2,10 +2,53 @@
 
 #include "app/Unit1.h"
 
+#include "port/lines.h"
+#include "port/services.h"
+#include "toolkit/rotatableimage.h"
+#include "toolkit/windowtimer.h"
+
+namespace {
+
+// motoraci at the home end, where the backward end switch closes.
+constexpr long double kHomeAngle = 24.0L;
+
+// A reset owns the motor: whatever else was driving it, or about to, stops on
+// every reset tick, and automatic run halts until the operator stops it.
+void stopOtherDrives(Tanaf& window)
+{
+    window.ileritmr->setEnabled(false);
+    window.geritmr->setEnabled(false);
+    window.otomatikcalistirtmr->setEnabled(false);
+}
+
+} // namespace
+
 void Tanaf::resetbtnClick(QObject* /*Sender*/)
 {
+    resettmr->setEnabled(true);
 }
 
 void Tanaf::resettmrTimer(QObject* /*Sender*/)
 {
+    LineSnapshot lines;
+    portoku(services().port, lines);
+    if (lines.s4 == '1') {
+        lines.d0 = '0';
+        lines.d1 = '0';
+        portyaz(services().port, lines);
+        // The count is lost on the way (no reed edges are counted); the home
+        // switch gives it back.
+        motoraci = kHomeAngle;
+        showMotorAngle();
+        resettmr->setEnabled(false);
+        motordurumresim->hide();
+        stopOtherDrives(*this);
+        return;
+    }
+    // However long it takes: the home switch is the only way this drive ends
+    // by itself (stopping automatic run and closing end it too).
+    lines.d0 = '0';
+    lines.d1 = '1';
+    portyaz(services().port, lines);
+    stopOtherDrives(*this);
 }
