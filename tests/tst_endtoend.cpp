@@ -230,7 +230,7 @@ void TestEndToEnd::stateLogIsOnDiskAsItHappens()
     // It catches signals only once the simulator and its log are set up.
     QTRY_VERIFY_WITH_TIMEOUT(catches(program.processId(), SIGTERM), 30000);
 
-    const QStringList running = logLines(log);
+    QStringList running = logLines(log);
     QCOMPARE(program.state(), QProcess::Running);
     QVERIFY(!running.isEmpty());
     const QString first = running.first();
@@ -241,7 +241,10 @@ void TestEndToEnd::stateLogIsOnDiskAsItHappens()
     // the moment it was made.
     QTest::qWait(1500);
     QCOMPARE(program.state(), QProcess::Running);
-    QCOMPARE(logLines(log).first(), first);
+    // What the start wrote (the creation switches both drive lines off) is all
+    // there by now; anything after it is the way out's.
+    running = logLines(log);
+    QCOMPARE(running.first(), first);
     ::kill(static_cast<pid_t>(program.processId()), signalNumber);
     QVERIFY(program.waitForFinished(10000));
 
