@@ -1,6 +1,7 @@
 #include "toolkit/errors.h"
 #include "toolkit/rotatableimage.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <cmath>
@@ -94,6 +95,7 @@ private slots:
     void anyAngleTurnsAboutTheAxis_data();
     void anyAngleTurnsAboutTheAxis();
     void sameAngleRequestsNoRepaint();
+    void turnsAreKeptAndPaintsPaced();
     void turnedImageFollowsEverySetting();
     void roundedAngle_data();
     void roundedAngle();
@@ -365,6 +367,45 @@ void TestRotatableImage::angleFromWide()
     QFETCH(qlonglong, value);
     QFETCH(int, expected);
     QCOMPARE(RotatableImage::angleFromWide(value), qint16(expected));
+}
+
+void TestRotatableImage::turnsAreKeptAndPaintsPaced()
+{
+    RotatableImage image;
+    image.setPicture(QImage(QStringLiteral(":/pictures/motorresim.bmp")));
+    image.resize(65, 97);
+    image.setAxis(QPoint(32, 48));
+    // A whole turn later the same picture comes back, not a new turn of it.
+    image.setAngle(10);
+    const QImage first = image.render();
+    image.setAngle(20);
+    QVERIFY(image.render().cacheKey() != first.cacheKey());
+    image.setAngle(370);
+    QCOMPARE(image.render().cacheKey(), first.cacheKey());
+    image.setAngle(-350);
+    QCOMPARE(image.render().cacheKey(), first.cacheKey());
+
+    // Turned every millisecond, as the monitor turns the motor picture, it is
+    // painted no more often than a screen can show, and ends at the last angle.
+    image.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&image));
+    PaintCounter counter;
+    image.installEventFilter(&counter);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    qint16 angle = 0;
+    for (int tick = 0; tick < 200; ++tick) {
+        angle = static_cast<qint16>(angle + 10);
+        image.setAngle(angle);
+        QTest::qWait(1);
+    }
+    QVERIFY(counter.paints > 0);
+    const auto frames = elapsed.elapsed() / RotatableImage::kFrameInterval.count();
+    QVERIFY2(counter.paints <= frames + 2, qPrintable(QString::number(counter.paints)));
+    // The angle set last is always painted, however soon after a paint it came.
+    const int painted = counter.paints;
+    image.setAngle(static_cast<qint16>(angle + 10));
+    QTRY_VERIFY(counter.paints > painted);
 }
 
 QTEST_MAIN(TestRotatableImage)

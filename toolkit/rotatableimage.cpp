@@ -260,6 +260,8 @@ QImage turnedCanvas(const QImage& picture, QSize size, QPoint axis, QColor back,
 
 RotatableImage::RotatableImage(QWidget* parent) : QWidget(parent)
 {
+    repaintTimer_.setSingleShot(true);
+    connect(&repaintTimer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
 void RotatableImage::setPicture(const QImage& picture)
@@ -289,7 +291,21 @@ void RotatableImage::setAngle(qint16 angle)
     if (angle == angle_)
         return;
     angle_ = angle;
-    update();
+    scheduleRepaint();
+}
+
+void RotatableImage::scheduleRepaint()
+{
+    // A screen shows some sixty frames a second; painting a picture that turns
+    // every millisecond at each turn would only burn the processor.
+    if (repaintTimer_.isActive())
+        return;
+    const auto since = std::chrono::milliseconds(
+        sinceLastPaint_.isValid() ? sinceLastPaint_.elapsed() : kFrameInterval.count());
+    if (since >= kFrameInterval)
+        update();
+    else
+        repaintTimer_.start(kFrameInterval - since);
 }
 
 qint16 RotatableImage::angleFromWide(long long value)
@@ -318,23 +334,34 @@ RotatableImage::TurnKey RotatableImage::currentKey() const
 
 QImage RotatableImage::render() const
 {
-    const TurnKey key = currentKey();
-    if (turned_.isNull() || !(turnedKey_ == key)) {
-        TurnKey canvasKey = key;
-        canvasKey.axis = QPoint();
-        canvasKey.angle = 0;
-        if (canvas_.isNull() || !(canvasKey_ == canvasKey)) {
-            canvas_ = pictureCanvas(picture_, key.size, back_);
-            canvasKey_ = canvasKey;
-        }
-        turned_ = turnCanvas(canvas_, axis_, back_, angle_);
-        turnedKey_ = key;
+    TurnKey key = currentKey();
+    key.angle = 0;
+    if (!(turnsKey_ == key)) {
+        turns_.clear();
+        turnsKey_ = key;
     }
-    return turned_;
+    const int turn = (angle_ % 360 + 360) % 360;
+    const auto kept = turns_.constFind(turn);
+    if (kept != turns_.constEnd())
+        return *kept;
+
+    TurnKey canvasKey = key;
+    canvasKey.axis = QPoint();
+    if (canvas_.isNull() || !(canvasKey_ == canvasKey)) {
+        canvas_ = pictureCanvas(picture_, key.size, back_);
+        canvasKey_ = canvasKey;
+    }
+    const QImage turned = turnCanvas(canvas_, axis_, back_, turn);
+    // A picture that roams over many angles keeps the last few dozen only.
+    if (turns_.size() >= kKeptTurns)
+        turns_.clear();
+    turns_.insert(turn, turned);
+    return turned;
 }
 
 void RotatableImage::paintEvent(QPaintEvent*)
 {
+    sinceLastPaint_.restart();
     const QImage image = render();
     if (image.isNull())
         return;

@@ -1,12 +1,17 @@
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
 #include <QPoint>
 #include <QSize>
+#include <QTimer>
 #include <QWidget>
 
 #include <QtGlobal>
+
+#include <chrono>
 
 // The drawing steps of a rotatable picture, as pure functions.
 
@@ -63,14 +68,23 @@ public:
     // (infinite, NaN, past 64 bits) throws HandlerError.
     static qint16 roundedAngle(long double degrees);
 
-    // What a paint draws now; made once for each angle, size, picture, axis
-    // and back colour, so repaints at an unchanged angle cost nothing.
+    // What a paint draws now. Each turn (an angle modulo 360) is made once for
+    // a size, picture, axis and back colour and kept, so a picture that goes
+    // round and round, as the motor picture does every millisecond while the
+    // motor runs, is turned only once per angle.
     QImage render() const;
+
+    // The picture is drawn at most this often; the angle set last is drawn.
+    static constexpr std::chrono::milliseconds kFrameInterval{20};
+    // Turns kept at most: the motor picture's 36 and room to spare.
+    static constexpr int kKeptTurns = 72;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void scheduleRepaint();
+
     struct TurnKey
     {
         QSize size;
@@ -89,6 +103,9 @@ private:
 
     mutable TurnKey canvasKey_;
     mutable QImage canvas_;
-    mutable TurnKey turnedKey_;
-    mutable QImage turned_;
+    mutable TurnKey turnsKey_; // what the kept turns were made for; its angle unused
+    mutable QHash<int, QImage> turns_;
+
+    QElapsedTimer sinceLastPaint_;
+    QTimer repaintTimer_;
 };
