@@ -70,7 +70,10 @@ void Tanaf::formulbulRun(RunOrigin origin)
 
 void Tanaf::girdilerialClick(QObject* /*Sender*/)
 {
-    setTimeQuietly(saatedit, services().clock.timeOfDay());
+    // The picker shows whole seconds and every reader of it drops the rest;
+    // kept, the milliseconds would change the picker on every automatic tick.
+    const QTime now = services().clock.timeOfDay();
+    setTimeQuietly(saatedit, QTime(now.hour(), now.minute(), now.second()));
     setDateQuietly(tarihedit, services().clock.today());
 }
 

@@ -8,14 +8,20 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 
+// Setting a picker's value reformats and repaints it even when the value is
+// the one it holds; automatic run sets both pickers every 2 ms.
 void setDateQuietly(QDateTimeEdit* picker, QDate date)
 {
+    if (picker->date() == date)
+        return;
     const QSignalBlocker blocker(picker);
     picker->setDate(date);
 }
 
 void setTimeQuietly(QDateTimeEdit* picker, QTime time)
 {
+    if (picker->time() == time)
+        return;
     const QSignalBlocker blocker(picker);
     picker->setTime(time);
 }

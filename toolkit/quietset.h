@@ -17,7 +17,8 @@ class QWidget;
 // setting a text to the text it already holds does nothing at all; Qt emits on
 // both, so windows change their controls only through these.
 
-// Picker values and list selections: no change signal.
+// Picker values and list selections: no change signal, and nothing at all
+// when the value is the one held.
 void setDateQuietly(QDateTimeEdit* picker, QDate date);
 void setTimeQuietly(QDateTimeEdit* picker, QTime time);
 void selectQuietly(QComboBox* list, int index);
