@@ -1,0 +1,426 @@
+// A whole day of automatic run: the program's own windows and timers on the
+// simulated tracker, started as its command line would start it, driven
+// through its widgets as the operator would, and judged afterwards from the
+// tracker's state log against the sun computed for each logged moment.
+
+#include "app/Unit1.h"
+#include "app/commandline.h"
+#include "app/portchoice.h"
+#include "app/simulationcontrol.h"
+#include "app/startup.h"
+#include "port/services.h"
+#include "port/simulatedtracker.h"
+#include "solar/guneskonumu.h"
+#include "support/scripted.h"
+#include "toolkit/numbers.h"
+#include "toolkit/scaledclock.h"
+#include "toolkit/statuspanels.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Builds with AddressSanitizer run every tick several times slower.
+constexpr bool sanitized()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
+// The target moves 12 degrees an hour of program time: at 1200 times real
+// time that is 4 degrees a second, and the 8 degrees a second motor catches up
+// at twice that speed, with a reed change every 11 ms, two forward ticks
+// apart. Slower builds slow both by the same factor, so the panel keeps the
+// same lead over the sun and their slower ticks still see every reed change.
+constexpr double kSlowdown = sanitized() ? 2.0 : 1.0;
+constexpr double kMotorSpeed = 8.0 / kSlowdown; // degrees per second
+constexpr double kClockRate = 1200.0 / kSlowdown;
+const QString kDayStart = QStringLiteral("2026-06-21T04:00:00");
+
+// The day takes about 66 s at full speed (49 s to sunset, 16.5 s home), twice
+// that with sanitizers; a day not over by then has gone wrong.
+constexpr std::chrono::milliseconds kDayDeadline = 200s;
+
+// Ankara, as typed into the latitude and longitude fields (with the point
+// turned into the locale's decimal separator); the zone +02 and daylight
+// saving 1 are the window's own start values.
+const QString kLatitude = QStringLiteral("39.93");
+const QString kLongitude = QStringLiteral("32.86");
+const QString kZone = QStringLiteral("+02");
+const QString kDaylightSaving = QStringLiteral("1");
+constexpr int kZoneHours = 2;
+constexpr int kDaylightSavingHours = 1;
+
+constexpr long double kHomeAngle = 24.0L;
+constexpr long double kTolerance = 2.0L; // the settings window's hassasiyet at start
+// How far the panel may fall behind the target beyond the tolerance: what the
+// target moves on while a drive gets going, and the part of a half step by
+// which the panel may stand short of the angle it counted.
+constexpr long double kLagAllowance = 0.5L;
+// How far past the target the panel may stop: one step. The reed change that
+// brings the count to the target comes up to half a step past it, and the
+// motor runs on until the tick that sees it.
+constexpr long double kStepAngle = 0.17625L;
+// What one reed change adds to the motor angle: half of the single-precision
+// step angle, taken in extended precision.
+constexpr long double kHalfStepCounted = static_cast<long double>(0.17625F) / 2;
+// Past sunset the next automatic tick sends the panel home; on a loaded
+// machine that may be some program time later.
+constexpr int kReturnWithinSeconds = 30 * 60;
+
+QString typed(const QString& number)
+{
+    return QString(number).replace(QLatin1Char('.'), QLocale().decimalPoint());
+}
+
+// The sun as the program works it out for Ankara at a moment of its clock.
+gunessonucu sunAt(const QDateTime& when)
+{
+    gunesgirdisi girdi;
+    girdi.tarih = when.date();
+    girdi.saat = zenitra::hoursOf(when.time());
+    girdi.saatdilimi = kZoneHours;
+    girdi.gunisigi = kDaylightSavingHours;
+    girdi.enlem = zenitra::textToFloat(typed(kLatitude));
+    girdi.boylam = zenitra::textToFloat(typed(kLongitude));
+    return guneskonumu(girdi);
+}
+
+// Sunset as the sunset field shows it, to the minute: the program's daylight
+// window ends there.
+QTime shownSunset(const QDate& day)
+{
+    const long double batis = sunAt(QDateTime(day, QTime(12, 0))).batis;
+    return zenitra::textToClockTime(zenitra::formatClockTime(batis));
+}
+
+// One line of the simulated tracker's state log.
+struct StateLine
+{
+    QString text;
+    QDateTime clock;
+    long double angle = 0;
+    bool d0 = false;
+    bool d1 = false;
+    bool s3 = false;
+    bool s4 = false;
+    bool s5 = false;
+};
+
+std::optional<StateLine> parseStateLine(const QString& text)
+{
+    static const QRegularExpression format(
+        QStringLiteral("^t=\\S+ clock=(\\S+) angle=(\\S+) d0=([01]) d1=([01]) s3=([01]) "
+                       "s4=([01]) s5=([01]) byte=\\d+$"));
+    const QRegularExpressionMatch match = format.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    StateLine line;
+    line.text = text;
+    line.clock = QDateTime::fromString(match.captured(1), Qt::ISODate);
+    bool angleRead = false;
+    line.angle = match.captured(2).toDouble(&angleRead);
+    if (!line.clock.isValid() || !angleRead)
+        return std::nullopt;
+    const auto on = [&match](int field) { return match.captured(field) == QLatin1String("1"); };
+    line.d0 = on(3);
+    line.d1 = on(4);
+    line.s3 = on(5);
+    line.s4 = on(6);
+    line.s5 = on(7);
+    return line;
+}
+
+// The log as written; a line that does not read is kept in `unreadable`.
+QList<StateLine> readStateLog(const QString& path, QStringList& unreadable)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<StateLine> lines;
+    for (const QString& text :
+         QString::fromLatin1(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+        if (std::optional<StateLine> line = parseStateLine(text))
+            lines.append(*line);
+        else
+            unreadable.append(text);
+    }
+    return lines;
+}
+
+QString lastLineOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("(no state log)");
+    const QStringList lines = QString::fromLatin1(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QStringLiteral("(empty state log)") : lines.last();
+}
+
+// The moments of the day in the log, as line indexes (-1: never).
+struct DayEvents
+{
+    qsizetype trackingFrom = -1; // the target first lies past home plus the tolerance
+    qsizetype forwardEnd = -1;   // the forward end switch first closes
+    qsizetype returnFrom = -1;   // the backward drive first goes on
+    qsizetype homeAgain = -1;    // then the backward end switch closes
+    int reedChanges = 0;         // level changes of the reed line before forwardEnd
+};
+
+DayEvents eventsOf(const QList<StateLine>& log)
+{
+    DayEvents events;
+    for (qsizetype i = 0; i < log.size(); ++i) {
+        const StateLine& line = log[i];
+        if (events.trackingFrom < 0 && sunAt(line.clock).hedefaci > kHomeAngle + kTolerance)
+            events.trackingFrom = i;
+        if (events.forwardEnd < 0 && line.s5)
+            events.forwardEnd = i;
+        if (events.forwardEnd < 0 && i > 0 && line.s3 != log[i - 1].s3)
+            ++events.reedChanges;
+        if (events.returnFrom < 0 && line.d1)
+            events.returnFrom = i;
+        if (events.returnFrom >= 0 && events.homeAgain < 0 && line.s4)
+            events.homeAgain = i;
+    }
+    return events;
+}
+
+QString describe(const StateLine& line)
+{
+    return QStringLiteral("%1 (target %2)")
+        .arg(line.text, QString::number(double(sunAt(line.clock).hedefaci), 'f', 4));
+}
+
+// The first of the lines [from, to) that `fault` finds wrong, as its verdict
+// and the line with the target at its moment; empty when none is.
+template <typename Judge>
+QString firstFault(const QList<StateLine>& log, qsizetype from, qsizetype to, Judge fault)
+{
+    for (qsizetype i = from; i < to; ++i) {
+        const QString verdict = fault(log[i]);
+        if (!verdict.isEmpty())
+            return verdict + QStringLiteral(": ") + describe(log[i]);
+    }
+    return {};
+}
+
+} // namespace
+
+class TestSimulatedDay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void panelKeepsToTheTarget();
+    void driveLinesAreNeverBothOn();
+    void motorAngleCountsEveryReedChange();
+    void panelReturnsHomeAfterSunset();
+    void dayRunsWithoutAnError();
+
+private:
+    QList<StateLine> log_;
+    DayEvents events_;
+    std::optional<QString> labelAtForwardEnd_;
+    QString labelAtHome_;
+    int bothOnCount_ = -1;
+    QStringList messages_;
+    QString tickReports_;
+};
+
+// The day itself: everything the checks below judge is gathered here.
+void TestSimulatedDay::initTestCase()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    // The program looks for its places file in its working folder; this one
+    // has none, so the place fields start empty.
+    const QString previousFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder.path()));
+    const auto backHome = qScopeGuard([&previousFolder] { QDir::setCurrent(previousFolder); });
+    const QString logPath = folder.filePath(QStringLiteral("state.log"));
+
+    const ParseResult parsed = parseCommandLine(
+        {QStringLiteral("--sim-clock"), kDayStart, QStringLiteral("--sim-clock-rate"),
+         QString::number(kClockRate), QStringLiteral("--sim-speed"), QString::number(kMotorSpeed),
+         QStringLiteral("--sim-log"), logPath});
+    QVERIFY2(parsed.options, qPrintable(parsed.error));
+    const ProgramOptions& options = *parsed.options;
+
+    // As the program starts: its clock, the port it chose, the five windows.
+    const std::unique_ptr<Clock> clock = makeProgramClock(options.simClock, options.simClockRate);
+    PortChoice port(options, *clock);
+    SimulatedTracker* tracker = port.simulator();
+    QVERIFY(tracker != nullptr);
+    ScriptedDialogs dialogs;
+    Services services{dialogs, *clock, port.backend()};
+    ProgramWindows windows(services);
+    Tanaf& main = windows.main();
+    addSimulationControl(main, *tracker);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    // Whatever start-up said about the missing places file is not the day's.
+    dialogs.messages.clear();
+
+    QVERIFY(main.enlemedit->text().isEmpty());
+    QVERIFY(main.boylamedit->text().isEmpty());
+    QTest::keyClicks(main.enlemedit, typed(kLatitude));
+    QTest::keyClicks(main.boylamedit, typed(kLongitude));
+    QCOMPARE(main.enlemedit->text(), typed(kLatitude));
+    QCOMPARE(main.boylamedit->text(), typed(kLongitude));
+    QCOMPARE(main.saatdilimiedit->currentText(), kZone);
+    QCOMPARE(main.gunisigiedit->currentText(), kDaylightSaving);
+
+    // The program's own event loop runs the day, as exec() runs it: QTest's
+    // waits sleep between their turns and would starve the 1 ms and 5 ms
+    // timers. A timer of the test's own watches the simulator: it takes the
+    // motor angle when the forward end switch closes, before anything else
+    // can change it (the label holds it until the reset arrives home), and
+    // ends the day once the panel is home again with the drive off.
+    QEventLoop day;
+    const auto homeAfterTheDay = [this, tracker] {
+        return labelAtForwardEnd_ && tracker->backwardEnd() && !tracker->backwardDrive() &&
+               !tracker->forwardDrive();
+    };
+    QTimer watch;
+    watch.setTimerType(Qt::PreciseTimer);
+    watch.setInterval(1ms);
+    connect(&watch, &QTimer::timeout, &day, [&] {
+        if (!labelAtForwardEnd_ && tracker->forwardEnd())
+            labelAtForwardEnd_ = main.motoracilbl->text();
+        if (homeAfterTheDay())
+            day.quit();
+    });
+    QTimer::singleShot(kDayDeadline, &day, &QEventLoop::quit);
+    watch.start();
+
+    QTest::mouseClick(main.otomatikcalistir, Qt::LeftButton);
+    QCOMPARE(main.otomatikcalistir->text(), QStringLiteral("Durdur"));
+    day.exec();
+    watch.stop();
+    QVERIFY2(homeAfterTheDay(), qPrintable(QStringLiteral("the day did not end at home; last: ") +
+                                           lastLineOf(logPath)));
+
+    labelAtHome_ = main.motoracilbl->text();
+    bothOnCount_ = tracker->bothOnCount();
+    messages_ = dialogs.messages;
+    tickReports_ = main.Durum->panelText(1);
+
+    QStringList unreadable;
+    log_ = readStateLog(logPath, unreadable);
+    QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(u'\n')));
+    QVERIFY(!log_.isEmpty());
+    events_ = eventsOf(log_);
+}
+
+void TestSimulatedDay::panelKeepsToTheTarget()
+{
+    QVERIFY2(events_.trackingFrom >= 0, "the target never passed home plus the tolerance");
+    QVERIFY2(events_.forwardEnd > events_.trackingFrom,
+             "the forward end switch did not close after the tracking began");
+
+    // Before that the target is too close to home to move for.
+    const QString early = firstFault(log_, 0, events_.trackingFrom, [](const StateLine& line) {
+        return line.angle > kHomeAngle + kStepAngle ? QStringLiteral("left home early") : QString();
+    });
+    QVERIFY2(early.isEmpty(), qPrintable(early));
+
+    long double worstBehind = 0;
+    long double worstAhead = 0;
+    const QString fault =
+        firstFault(log_, events_.trackingFrom, events_.forwardEnd, [&](const StateLine& line) {
+            const long double target = sunAt(line.clock).hedefaci;
+            worstBehind = std::max(worstBehind, target - line.angle);
+            worstAhead = std::max(worstAhead, line.angle - target);
+            if (target - line.angle > kTolerance + kLagAllowance)
+                return QStringLiteral("fell behind");
+            if (line.angle - target > kStepAngle)
+                return QStringLiteral("ran ahead");
+            return QString();
+        });
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    qInfo("tracked over %lld log lines; at most %.4f behind and %.4f ahead of the target",
+          static_cast<long long>(events_.forwardEnd - events_.trackingFrom), double(worstBehind),
+          double(worstAhead));
+}
+
+void TestSimulatedDay::driveLinesAreNeverBothOn()
+{
+    const QString fault = firstFault(log_, 0, log_.size(), [](const StateLine& line) {
+        return line.d0 && line.d1 ? QStringLiteral("both drive lines on") : QString();
+    });
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QCOMPARE(bothOnCount_, 0);
+}
+
+void TestSimulatedDay::motorAngleCountsEveryReedChange()
+{
+    QVERIFY2(labelAtForwardEnd_, "the forward end switch never closed");
+    QVERIFY(events_.reedChanges > 0);
+    // The change just before the end switch may fall to the end-switch stop;
+    // every other one is counted.
+    const int n = events_.reedChanges;
+    const QStringList expected{zenitra::formatFixed3(kHomeAngle + n * kHalfStepCounted),
+                               zenitra::formatFixed3(kHomeAngle + (n - 1) * kHalfStepCounted)};
+    QVERIFY2(expected.contains(*labelAtForwardEnd_),
+             qPrintable(QStringLiteral("%1 reed changes logged, so %2; the label showed %3")
+                            .arg(n)
+                            .arg(expected.join(QStringLiteral(" or ")), *labelAtForwardEnd_)));
+}
+
+void TestSimulatedDay::panelReturnsHomeAfterSunset()
+{
+    QVERIFY2(events_.returnFrom > events_.forwardEnd,
+             "the panel went backward before reaching the forward end");
+    const StateLine& start = log_[events_.returnFrom];
+    const QTime sunset = shownSunset(start.clock.date());
+    const QTime leftAt = start.clock.time();
+    QVERIFY2(leftAt > sunset, qPrintable(QStringLiteral("left for home before the sunset of ") +
+                                         sunset.toString() + QStringLiteral(": ") + start.text));
+    QVERIFY2(leftAt <= sunset.addSecs(kReturnWithinSeconds),
+             qPrintable(QStringLiteral("left for home long after the sunset of ") +
+                        sunset.toString() + QStringLiteral(": ") + start.text));
+
+    QVERIFY2(events_.homeAgain > events_.returnFrom, "the backward end switch never closed");
+    // On the way home nothing drives forward against the return.
+    const QString fault =
+        firstFault(log_, events_.returnFrom, events_.homeAgain + 1, [](const StateLine& line) {
+            return line.d0 ? QStringLiteral("forward drive on") : QString();
+        });
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY2(!log_.last().d0 && !log_.last().d1, qPrintable(log_.last().text));
+    QCOMPARE(labelAtHome_, zenitra::formatFixed3(kHomeAngle));
+}
+
+void TestSimulatedDay::dayRunsWithoutAnError()
+{
+    QCOMPARE(messages_, QStringList());
+    QCOMPARE(tickReports_, secondCreditText());
+}
+
+QTEST_MAIN(TestSimulatedDay)
+#include "tst_simulatedday.moc"
