@@ -75,7 +75,7 @@ public:
     QImage render() const;
 
     // The picture is drawn at most this often; the angle set last is drawn.
-    static constexpr std::chrono::milliseconds kFrameInterval{20};
+    static constexpr std::chrono::milliseconds kFrameInterval{40};
     // Turns kept at most: the motor picture's 36 and room to spare.
     static constexpr int kKeptTurns = 72;
 
