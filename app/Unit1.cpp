@@ -2,6 +2,7 @@
 
 #include "port/lines.h"
 #include "port/services.h"
+#include "settings/ayar.h"
 #include "toolkit/clock.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/numbers.h"
@@ -520,6 +521,8 @@ void Tanaf::FormCloseQuery(QObject* /*Sender*/, bool& CanClose)
     ileritmr->setEnabled(false);
     geritmr->setEnabled(false);
     resettmr->setEnabled(false);
+    if (ayarf != nullptr)
+        ayarf->stopJog();
 }
 
 void Tanaf::closeEvent(QCloseEvent* event)

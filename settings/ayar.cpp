@@ -2,12 +2,14 @@
 
 #include "app/Unit1.h"
 
+#include "port/lines.h"
 #include "port/services.h"
 #include "toolkit/handlerguard.h"
 #include "toolkit/rotatableimage.h"
 #include "toolkit/spinedit.h"
 #include "toolkit/windowshell.h"
 
+#include <QGroupBox>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
@@ -66,6 +68,8 @@ Tayarf::Tayarf(Services& services) : services_(services)
 
 Tayarf::~Tayarf()
 {
+    // Nothing drives on once the window is gone.
+    stopJog();
     if (ayarf == this)
         ayarf = nullptr;
 }
@@ -73,6 +77,9 @@ Tayarf::~Tayarf()
 void Tayarf::buildLayout()
 {
     // Rows in the order of the designed layout; children of a group follow it.
+    buildPlacesGroup();
+    buildJogGroup();
+    buildTiltGroup();
     Label5 = makeLabel(this, "Label5", QStringLiteral("Hassasiyet Değ."), 264, 288);
     hassasiyet = makeSpin(this, "hassasiyet", QRect(352, 280, 57, 22), 1, 10, 2);
     cikis = makeCancelButton(this, "cikis", QStringLiteral("&Çıkış"), QRect(264, 312, 145, 29));
@@ -82,7 +89,13 @@ void Tayarf::setTabOrder()
 {
     // The window's own controls by their tab index; a group's controls follow
     // the group in theirs.
-    const QList<QWidget*> chain{cikis, hassasiyet};
+    QList<QWidget*> chain;
+    for (QWidget* control : {static_cast<QWidget*>(yersec), static_cast<QWidget*>(motorayar),
+                             static_cast<QWidget*>(cikis), static_cast<QWidget*>(hassasiyet),
+                             static_cast<QWidget*>(yukseklikhesap)}) {
+        if (control != nullptr)
+            chain.append(control);
+    }
     for (qsizetype i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
     // The first control in the tab order has the focus when the window opens.

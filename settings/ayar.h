@@ -1,11 +1,18 @@
 #pragma once
 
+#include "port/lines.h"
+
 #include <QDialog>
 
+class QGroupBox;
 class QKeyEvent;
 class QLabel;
+class QLineEdit;
+class QListWidget;
 class QPushButton;
+class QRadioButton;
 class SpinEdit;
+class WindowTimer;
 struct Services;
 
 // The settings window "AYARLAR": places, calibration jog, tolerance and the
@@ -24,10 +31,76 @@ public:
     // Closes the window; the modal showing returns. Whatever runs goes on.
     void cikisClick(QObject* Sender);
 
+    // The places list (settings/places.cpp).
+    void yukleClick(QObject* Sender);
+    void kaydetClick(QObject* Sender);
+    void yerlerClick(QObject* Sender);
+    void ekleClick(QObject* Sender);
+    void duzenleClick(QObject* Sender);
+    void silClick(QObject* Sender);
+
+    // The calibration jog (settings/jog.cpp).
+    void ileribtnClick(QObject* Sender);
+    void geribtnClick(QObject* Sender);
+    void ileritmrTimer(QObject* Sender);
+    void geritmrTimer(QObject* Sender);
+    void reedokutmrTimer(QObject* Sender);
+    // Stops a jog under way, both drive lines off; the close confirmation
+    // calls it so that nothing drives on after the program.
+    void stopJog();
+
+    // The average tilt calculator (settings/tilt.cpp).
+    void se1Enter(QObject* Sender);
+    void hesaplaClick(QObject* Sender);
+
     // The tracking tolerance in whole degrees, as automatic run reads it on
     // every tick: the whole number the spin's text holds now, typed or not
     // yet brought into range, or 1 when the text is no whole number.
     int hassasiyetValue() const;
+
+    // Places group " Yer Seçimi ".
+    QGroupBox* yersec = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* sehir = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* enlem = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* boylam = nullptr;
+    QListWidget* yerler = nullptr;
+    QPushButton* ekle = nullptr;
+    QPushButton* duzenle = nullptr;
+    QPushButton* sil = nullptr;
+    QPushButton* kaydet = nullptr;
+    QPushButton* yukle = nullptr;
+
+    // Calibration jog group "     Ayar ".
+    QGroupBox* motorayar = nullptr;
+    QPushButton* ileribtn = nullptr;
+    QLabel* ilerilbl = nullptr;
+    QPushButton* geribtn = nullptr;
+    QLabel* gerilbl = nullptr;
+    WindowTimer* ileritmr = nullptr;
+    WindowTimer* geritmr = nullptr;
+    WindowTimer* reedokutmr = nullptr;
+    // The jog's own line snapshot, its count of reed level changes since its
+    // start, its direction, and the reed level the reed-reading tick saw last
+    // (none at first: neither '0' nor '1').
+    LineSnapshot jogLines;
+    int darbesayac = 0;
+    bool ileriyon = true;
+    char ayarreed = '?';
+
+    // Average tilt group " Yükseklik Açısı Hesabı ".
+    QGroupBox* yukseklikhesap = nullptr;
+    QRadioButton* haftalik = nullptr;
+    QRadioButton* aylik = nullptr;
+    QRadioButton* aylik3 = nullptr;
+    QRadioButton* aylik6 = nullptr;
+    QRadioButton* yillik = nullptr;
+    QRadioButton* ozel = nullptr;
+    SpinEdit* se1 = nullptr;
+    QPushButton* hesapla = nullptr;
+    QLabel* sonuclbl = nullptr;
 
     // Tolerance and exit.
     QLabel* Label5 = nullptr;
@@ -39,6 +112,10 @@ protected:
 
 private:
     void buildLayout();
+    // Each group builds its controls and connects its handlers in its own file.
+    void buildPlacesGroup();
+    void buildJogGroup();
+    void buildTiltGroup();
     void setTabOrder();
     void connectHandlers();
 
