@@ -55,14 +55,15 @@ constexpr bool sanitized()
 // at twice that speed, with a reed change every 11 ms, two forward ticks
 // apart. Slower builds slow both by the same factor, so the panel keeps the
 // same lead over the sun and their slower ticks still see every reed change.
-constexpr double kSlowdown = sanitized() ? 2.0 : 1.0;
+constexpr double kSlowdown = sanitized() ? 2.5 : 1.0;
 constexpr double kMotorSpeed = 8.0 / kSlowdown; // degrees per second
 constexpr double kClockRate = 1200.0 / kSlowdown;
 const QString kDayStart = QStringLiteral("2026-06-21T04:00:00");
 
-// The day takes about 66 s at full speed (49 s to sunset, 16.5 s home), twice
-// that with sanitizers; a day not over by then has gone wrong.
-constexpr std::chrono::milliseconds kDayDeadline = 200s;
+// The day takes about 66 s at full speed (49 s to sunset, 16.5 s home), and
+// as many times that as the build is slowed; a day not over by then has gone
+// wrong.
+constexpr std::chrono::milliseconds kDayDeadline{static_cast<long long>(100'000 * kSlowdown)};
 
 // Ankara, as typed into the latitude and longitude fields (with the point
 // turned into the locale's decimal separator); the zone +02 and daylight
