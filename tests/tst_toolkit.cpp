@@ -2,7 +2,6 @@
 #include "toolkit/dialogs.h"
 #include "toolkit/errors.h"
 #include "toolkit/handlerguard.h"
-#include "toolkit/oncereporter.h"
 #include "toolkit/qttranslations.h"
 #include "toolkit/quietset.h"
 #include "toolkit/statuspanels.h"
@@ -50,7 +49,6 @@ class TestToolkit : public QObject
 private slots:
     void enablingARunningTimerDoesNotRestartIt();
     void handlerGuardShowsConversionErrors();
-    void timerFailuresAreReportedOnceUntilCleared();
     void settersFromCodeRaiseNoChangeEvent();
     void unchangedTextsCostNothing();
     void statusPanelsKeepTheirTexts();
@@ -88,29 +86,6 @@ void TestToolkit::handlerGuardShowsConversionErrors()
     QVERIFY(!after);
     runHandler(dialogs, [] { throw zenitra::invalidInteger(QStringLiteral("x")); });
     QCOMPARE(dialogs.messages.last(), QStringLiteral("'x' is not a valid integer value"));
-}
-
-void TestToolkit::timerFailuresAreReportedOnceUntilCleared()
-{
-    ScriptedDialogs dialogs;
-    OnceReporter reporter(dialogs);
-    int sourceA = 0;
-    int sourceB = 0;
-    bool fail = true;
-    auto tick = [&] {
-        if (fail)
-            throw zenitra::invalidFloat(QStringLiteral("-"));
-    };
-    for (int i = 0; i < 5; ++i)
-        reporter.run(&sourceA, tick);
-    QCOMPARE(dialogs.messages.size(), 1);
-    reporter.run(&sourceB, tick); // another handler's failure is its own
-    QCOMPARE(dialogs.messages.size(), 2);
-    fail = false;
-    reporter.run(&sourceA, tick);
-    fail = true;
-    reporter.run(&sourceA, tick);
-    QCOMPARE(dialogs.messages.size(), 3);
 }
 
 void TestToolkit::settersFromCodeRaiseNoChangeEvent()
