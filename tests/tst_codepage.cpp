@@ -10,7 +10,9 @@ class TestCodePage : public QObject
 
 private slots:
     void turkishLettersRoundTrip();
-    void unknownCharactersDoNotEndTheText();
+    void everyByteComesBack();
+    void charactersOutsideTheCodePageAreRefused_data();
+    void charactersOutsideTheCodePageAreRefused();
     void samplePlacesConvertInTheirLocale_data();
     void samplePlacesConvertInTheirLocale();
 };
@@ -25,14 +27,62 @@ void TestCodePage::turkishLettersRoundTrip()
              QStringLiteral("İZMİR 38.42 27.14\r\n"));
 }
 
-void TestCodePage::unknownCharactersDoNotEndTheText()
+void TestCodePage::everyByteComesBack()
 {
-    // Cyrillic and CJK have no place in the code page; 0x81 is undefined in it.
-    QCOMPARE(toWindows1254(QStringLiteral("AЖB語C")), QByteArray("A?B?C"));
-    QCOMPARE(fromWindows1254(QByteArray("A\x81"
-                                        "B")),
-             QStringLiteral("A\uFFFDB"));
+    QByteArray bytes;
+    for (int byte = 0; byte < 256; ++byte)
+        bytes += static_cast<char>(byte);
+    const QString text = fromWindows1254(bytes);
+    QCOMPARE(text.size(), 256);
+    QCOMPARE(toWindows1254(text), bytes);
+    // The bytes the code page leaves undefined load as the control characters
+    // of the same number; the rest as Windows-1254 has them.
+    for (const int undefined : {0x81, 0x8D, 0x8E, 0x8F, 0x90, 0x9D, 0x9E})
+        QCOMPARE(text.at(undefined), QChar(undefined));
+    QCOMPARE(text.at(0x80), QChar(0x20AC));
+    QCOMPARE(text.at(0x9F), QChar(0x0178));
+    QCOMPARE(text.at(0x00), QChar(0));
+    QCOMPARE(fromWindows1254(QByteArray()), QString());
     QCOMPARE(toWindows1254(QString()), QByteArray());
+}
+
+void TestCodePage::charactersOutsideTheCodePageAreRefused_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qsizetype>("position");
+    QTest::addColumn<uint>("character");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("Polish l") << QStringLiteral("ŁÓDŹ") << qsizetype(0) << 0x0141u
+                              << QStringLiteral("'Ł' (U+0141)");
+    QTest::newRow("arrow") << QStringLiteral("A→B") << qsizetype(1) << 0x2192u
+                           << QStringLiteral("'→' (U+2192)");
+    QTest::newRow("Cyrillic after Turkish")
+        << QStringLiteral("ĞÜŞİÖÇЖ") << qsizetype(6) << 0x0416u << QStringLiteral("'Ж' (U+0416)");
+    QTest::newRow("outside the basic plane")
+        << QStringLiteral("A😀B") << qsizetype(1) << 0x1F600u << QStringLiteral("'😀' (U+1F600)");
+    // iconv drops the tag characters without a word.
+    QTest::newRow("tag character") << (QStringLiteral("AB") + QString::fromUcs4(U"\U000E0041"))
+                                   << qsizetype(2) << 0xE0041u << QStringLiteral("U+E0041");
+    QTest::newRow("lone surrogate") << (QStringLiteral("AB") + QChar(0xD800) + QStringLiteral("C"))
+                                    << qsizetype(2) << 0xD800u << QStringLiteral("U+D800");
+}
+
+void TestCodePage::charactersOutsideTheCodePageAreRefused()
+{
+    QFETCH(QString, text);
+    QFETCH(qsizetype, position);
+    QFETCH(uint, character);
+    QFETCH(QString, named);
+    try {
+        const QByteArray bytes = toWindows1254(text);
+        QFAIL(
+            qPrintable(QStringLiteral("converted to %1").arg(QString::fromLatin1(bytes.toHex()))));
+    } catch (const NotInCodePage& refused) {
+        QCOMPARE(refused.position(), position);
+        QCOMPARE(uint(refused.character()), character);
+        QCOMPARE(characterName(refused.character()), named);
+        QVERIFY2(refused.text().contains(named), qPrintable(refused.text()));
+    }
 }
 
 void TestCodePage::samplePlacesConvertInTheirLocale_data()

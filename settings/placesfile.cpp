@@ -1,0 +1,196 @@
+#include "settings/placesfile.h"
+
+#include "settings/codepage.h"
+#include "toolkit/errors.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Beyond this many links in a row the path goes round in a circle.
+constexpr int kMostLinks = 40;
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The place of the first character in `line` that would end the line or the
+// whole text when the file is read back; -1 when there is none.
+qsizetype firstBreak(const QString& line)
+{
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char16_t unit = line.at(i).unicode();
+        if (unit == u'\r' || unit == u'\n' || unit == u'\0')
+            return i;
+    }
+    return -1;
+}
+
+// A line as a message can show it: what would not print (the line break or
+// NUL that a refused line may hold among them) shows as U+FFFD.
+QString shownLine(const QString& line)
+{
+    QString shown = line;
+    for (QChar& unit : shown) {
+        if (!unit.isPrint() && !unit.isSurrogate())
+            unit = QChar::ReplacementCharacter;
+    }
+    return shown;
+}
+
+zenitra::FileError lineRefused(qsizetype index, const QString& line, const QString& why)
+{
+    return zenitra::FileError(QStringLiteral("Yerler kaydedilemedi: %1. satırdaki %2: \"%3\"")
+                                  .arg(index + 1)
+                                  .arg(why, shownLine(line)));
+}
+
+// What a failed save says; an old file is still there as it was.
+zenitra::FileError saveFailed(const QString& what, const QString& reason, bool oldFileKept)
+{
+    return zenitra::FileError(
+        QStringLiteral("Yerler kaydedilemedi: %1: %2.%3")
+            .arg(what, reason,
+                 oldFileKept ? QStringLiteral(" Eski dosya olduğu gibi duruyor.") : QString()));
+}
+
+// The file a save rewrites: the path itself, or the end of its chain of
+// symbolic links, so that the links stay links. The target need not exist.
+QString saveTarget(const QString& path)
+{
+    QFileInfo info(path);
+    for (int links = 0; info.isSymLink(); ++links) {
+        if (links == kMostLinks)
+            throw saveFailed(info.absoluteFilePath(), systemReason(ELOOP), false);
+        info.setFile(info.symLinkTarget());
+    }
+    return info.absoluteFilePath();
+}
+
+// Once the new file has its name, the folder's entry must reach the disk too,
+// or a power cut could bring back the old file, or none.
+void syncFolder(const QString& folder)
+{
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        if (::fsync(fd) != 0)
+            error = errno;
+        ::close(fd);
+    }
+    // Some file systems cannot flush a folder; they have nothing to flush.
+    if (error != 0 && error != EINVAL && error != ENOTSUP)
+        throw zenitra::FileError(
+            QStringLiteral("Yerler yazıldı, ama %1 klasörü diske aktarılamadı: %2")
+                .arg(folder, systemReason(error)));
+}
+
+} // namespace
+
+QStringList placesLines(const QByteArray& bytes)
+{
+    const qsizetype end = bytes.indexOf('\0');
+    const QString text = fromWindows1254(end < 0 ? bytes : bytes.first(end));
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text.at(i).unicode();
+        if (unit != u'\r' && unit != u'\n')
+            continue;
+        lines.append(text.sliced(start, i - start));
+        if (unit == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.append(text.sliced(start));
+    return lines;
+}
+
+QByteArray placesBytes(const QStringList& lines)
+{
+    QByteArray bytes;
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        const QString& line = lines.at(index);
+        const qsizetype breakAt = firstBreak(line);
+        const auto refuseBreak = [&] {
+            const bool endsText = line.at(breakAt) == u'\0';
+            return lineRefused(index, line,
+                               QStringLiteral("%1 karakteri dosyada %2")
+                                   .arg(characterName(line.at(breakAt).unicode()),
+                                        endsText ? QStringLiteral("yazının sonu sayılır")
+                                                 : QStringLiteral("satırı böler")));
+        };
+        try {
+            bytes += toWindows1254(line);
+        } catch (const NotInCodePage& refused) {
+            if (breakAt >= 0 && breakAt < refused.position())
+                throw refuseBreak();
+            throw lineRefused(index, line, refused.text());
+        }
+        if (breakAt >= 0)
+            throw refuseBreak();
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+QStringList readPlacesFile(const QString& path)
+{
+    QFile file(path);
+    const QString shown = QFileInfo(path).absoluteFilePath();
+    if (!file.open(QIODevice::ReadOnly))
+        throw zenitra::FileError(
+            QStringLiteral("Dosya açılamadı: %1: %2").arg(shown, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw zenitra::FileError(
+            QStringLiteral("Dosya okunamadı: %1: %2").arg(shown, file.errorString()));
+    return placesLines(bytes);
+}
+
+void writePlacesFile(const QString& path, const QStringList& lines)
+{
+    const QByteArray bytes = placesBytes(lines);
+    const QString target = saveTarget(path);
+    const QFileInfo existing(target);
+    const QString folder = existing.absolutePath();
+    const bool kept = existing.exists();
+    if (existing.isDir())
+        throw saveFailed(target, systemReason(EISDIR), false);
+    // A file made read-only is meant to stay as it is. QSaveFile refuses it
+    // too, but its message would blame the folder.
+    if (kept && ::access(QFile::encodeName(target).constData(), W_OK) != 0)
+        throw saveFailed(target, systemReason(errno), kept);
+
+    // QSaveFile writes a new file beside the old one, copies the old one's
+    // permissions to it, flushes it to disk and renames it over the old one.
+    // It ignores a failing flush to disk, and leaves the folder unflushed.
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        throw saveFailed(QStringLiteral("%1 klasörüne yeni dosya yazılamıyor").arg(folder),
+                         file.errorString(), kept);
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw saveFailed(target, reason, kept);
+    }
+    if (::fsync(file.handle()) != 0) {
+        const QString reason = systemReason(errno);
+        file.cancelWriting();
+        throw saveFailed(target, reason, kept);
+    }
+    if (!file.commit())
+        throw saveFailed(target, file.errorString(), kept);
+    syncFolder(folder);
+}

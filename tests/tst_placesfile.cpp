@@ -1,0 +1,440 @@
+#include "settings/placesfile.h"
+#include "toolkit/errors.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <memory>
+#include <utility>
+
+using Links = QList<std::pair<QString, QString>>;
+Q_DECLARE_METATYPE(Links)
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArrayLiteral("<cannot read>");
+    return file.readAll();
+}
+
+bool put(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+// The folder's entries, hidden ones too: a failed save leaves no stray file.
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// What a save says: empty when it saved, else the error's text.
+QString saveMessage(const QString& path, const QStringList& lines)
+{
+    try {
+        writePlacesFile(path, lines);
+        return QString();
+    } catch (const zenitra::FileError& error) {
+        return error.text();
+    }
+}
+
+constexpr uid_t kNobody = 65534;
+
+// Runs a save as an ordinary user would: root writes into read-only folders
+// and files, so under root the save runs in a child process as nobody, on a
+// tree handed to nobody. Empty `skipped` when it could run.
+QString saveAsOrdinaryUser(const QString& tree, const QString& path, const QStringList& lines,
+                           QString& skipped)
+{
+    if (::geteuid() != 0)
+        return saveMessage(path, lines);
+    // The tree's folders were made by root, mode 0700 at the top.
+    const auto handOver = [](const QString& entry) {
+        return ::lchown(QFile::encodeName(entry).constData(), kNobody, kNobody) == 0;
+    };
+    if (!handOver(tree) || ::chmod(QFile::encodeName(tree).constData(), 0755) != 0) {
+        skipped = QStringLiteral("cannot hand the test folder to nobody");
+        return QString();
+    }
+    for (QDirIterator it(tree,
+                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        handOver(it.next());
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) {
+        skipped = QStringLiteral("no pipe");
+        return QString();
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(3);
+        const QByteArray message = saveMessage(path, lines).toUtf8();
+        const bool sent =
+            ::write(pipeEnds[1], message.constData(), message.size()) == message.size();
+        ::_exit(sent ? 0 : 4);
+    }
+    ::close(pipeEnds[1]);
+    QByteArray message;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, got);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        skipped = QStringLiteral("the save as nobody did not run (status %1)").arg(status);
+    return QString::fromUtf8(message);
+}
+
+// Lowers the largest file this process may write, so that the kernel fails a
+// save half way as a full disk would; restored when it goes.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        // Past the limit the kernel sends SIGXFSZ, which would end the test.
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        active_ = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool active() const { return active_; }
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+    bool active_ = false;
+};
+
+} // namespace
+
+class TestPlacesFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void loadAndSave_data();
+    void loadAndSave();
+    void refusedCharacterWritesNothing_data();
+    void refusedCharacterWritesNothing();
+    void unreadableFileNamesIt();
+
+    void failedWriteKeepsTheOldFile();
+    void permissionsAreKept_data();
+    void permissionsAreKept();
+    void symbolicLinkTargetIsRewritten_data();
+    void symbolicLinkTargetIsRewritten();
+    void circleOfLinksIsRefused();
+    void readOnlyFolderIsRefused();
+    void readOnlyFileIsRefused();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    QString path;
+};
+
+void TestPlacesFile::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    path = dir->filePath(QString::fromLatin1(kPlacesFileName));
+}
+
+void TestPlacesFile::loadAndSave_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QByteArray>("saved");
+
+    const QByteArray turkish("\xC7ORUM 40.55 34.95\r\n"
+                             "\xE7\xF0\xFD\xDD\xF6\xFE\xFC\xC7\xD0\xD6\xDE\xDC 1 2\r\n");
+    QTest::newRow("Turkish letters, CR LF")
+        << turkish
+        << QStringList{QStringLiteral("ÇORUM 40.55 34.95"), QStringLiteral("çğıİöşüÇĞÖŞÜ 1 2")}
+        << turkish;
+    const QStringList two{QStringLiteral("KONYA 37.87 32.48"), QStringLiteral("ADANA 37.00 35.32")};
+    const QByteArray twoSaved("KONYA 37.87 32.48\r\nADANA 37.00 35.32\r\n");
+    QTest::newRow("LF only") << QByteArray("KONYA 37.87 32.48\nADANA 37.00 35.32\n") << two
+                             << twoSaved;
+    QTest::newRow("CR only") << QByteArray("KONYA 37.87 32.48\rADANA 37.00 35.32\r") << two
+                             << twoSaved;
+    QTest::newRow("no break after the last line")
+        << QByteArray("KONYA 37.87 32.48\r\nADANA 37.00 35.32") << two << twoSaved;
+    QTest::newRow("mixed breaks") << QByteArray("A\r\nB\nC\rD") << QStringList{"A", "B", "C", "D"}
+                                  << QByteArray("A\r\nB\r\nC\r\nD\r\n");
+    QTest::newRow("CR before CR LF, LF before CR")
+        << QByteArray("A\r\r\nB\n\rC") << QStringList{"A", "", "B", "", "C"}
+        << QByteArray("A\r\n\r\nB\r\n\r\nC\r\n");
+    QTest::newRow("empty lines") << QByteArray("\r\n\r\nA\r\n\r\n") << QStringList{"", "", "A", ""}
+                                 << QByteArray("\r\n\r\nA\r\n\r\n");
+    QTest::newRow("NUL ends the text")
+        << QByteArray("ADANA 1 2\r\nKON\0YA 3 4\r\nX\r\n", 24) << QStringList{"ADANA 1 2", "KON"}
+        << QByteArray("ADANA 1 2\r\nKON\r\n");
+    QTest::newRow("NUL first") << QByteArray("\0ADANA 1 2\r\n", 12) << QStringList{}
+                               << QByteArray();
+    QTest::newRow("empty file") << QByteArray() << QStringList{} << QByteArray();
+    QTest::newRow("bytes the code page leaves undefined")
+        << QByteArray("\x81\x8D\x8E\x8F\x90\x9D\x9E\r\n")
+        << QStringList{QString::fromUtf16(u"\u0081\u008D\u008E\u008F\u0090\u009D\u009E")}
+        << QByteArray("\x81\x8D\x8E\x8F\x90\x9D\x9E\r\n");
+    QTest::newRow("control characters and no letters")
+        << QByteArray("\x01\t\x7F\x1B[0m\xFF\x80\xA0 \r\n")
+        << QStringList{QString::fromUtf16(u"\u0001\t\u007F\u001B[0m\u00FF\u20AC\u00A0 ")}
+        << QByteArray("\x01\t\x7F\x1B[0m\xFF\x80\xA0 \r\n");
+    const QByteArray longLine(300000, 'A');
+    QTest::newRow("a long line") << longLine << QStringList{QString(300000, u'A')}
+                                 << longLine + "\r\n";
+}
+
+void TestPlacesFile::loadAndSave()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, lines);
+    QFETCH(QByteArray, saved);
+
+    QCOMPARE(placesLines(file), lines);
+    QCOMPARE(placesBytes(lines), saved);
+    QCOMPARE(placesLines(saved), lines);
+
+    QVERIFY(put(path, file));
+    QCOMPARE(readPlacesFile(path), lines);
+    writePlacesFile(path, lines);
+    QCOMPARE(contents(path), saved);
+    QCOMPARE(readPlacesFile(path), lines);
+    QCOMPARE(entries(dir->path()), QStringList{QString::fromLatin1(kPlacesFileName)});
+}
+
+void TestPlacesFile::refusedCharacterWritesNothing_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QString>("where");
+
+    QTest::newRow("Polish letter in the second line")
+        << QStringList{QStringLiteral("ADANA 37,00 35,32"), QStringLiteral("ŁÓDŹ 51,77 19,46")}
+        << QStringLiteral("'Ł' (U+0141)") << QStringLiteral("2. satır");
+    QTest::newRow("arrow") << QStringList{QStringLiteral("A → B")} << QStringLiteral("'→' (U+2192)")
+                           << QStringLiteral("1. satır");
+    QTest::newRow("line break inside a line")
+        << QStringList{QStringLiteral("ADANA 1 2"), QStringLiteral("BOLU 3 4"),
+                       QStringLiteral("KON\nYA 5 6")}
+        << QStringLiteral("U+000A") << QStringLiteral("3. satır");
+    QTest::newRow("NUL inside a line")
+        << QStringList{QStringLiteral("A") + QChar(0) + QStringLiteral("B")}
+        << QStringLiteral("U+0000") << QStringLiteral("1. satır");
+    QTest::newRow("the break comes first")
+        << QStringList{QStringLiteral("A\rł")} << QStringLiteral("U+000D")
+        << QStringLiteral("1. satır");
+}
+
+void TestPlacesFile::refusedCharacterWritesNothing()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, named);
+    QFETCH(QString, where);
+
+    const QByteArray old("ESK\xDD 1 2\r\n");
+    QVERIFY(put(path, old));
+    QString message;
+    try {
+        placesBytes(lines);
+        QFAIL("placesBytes took the line");
+    } catch (const zenitra::FileError& error) {
+        message = error.text();
+    }
+    QVERIFY2(message.contains(named), qPrintable(message));
+    QVERIFY2(message.contains(where), qPrintable(message));
+    QCOMPARE(saveMessage(path, lines), message);
+    QCOMPARE(contents(path), old);
+    QCOMPARE(entries(dir->path()), QStringList{QString::fromLatin1(kPlacesFileName)});
+}
+
+void TestPlacesFile::unreadableFileNamesIt()
+{
+    for (const bool folder : {false, true}) {
+        if (folder)
+            QVERIFY(QDir().mkdir(path));
+        try {
+            readPlacesFile(path);
+            QFAIL("read a file that is not there");
+        } catch (const zenitra::FileError& error) {
+            QVERIFY2(error.text().contains(path), qPrintable(error.text()));
+        }
+    }
+    const QString message = saveMessage(path, {QStringLiteral("ADANA 1 2")});
+    QVERIFY2(message.contains(path), qPrintable(message));
+    QVERIFY(QFileInfo(path).isDir());
+}
+
+void TestPlacesFile::failedWriteKeepsTheOldFile()
+{
+    const QByteArray old("ADANA 37,00 35,32\r\n\xDDZM\xDDR 38,42 27,14\r\n");
+    QVERIFY(put(path, old));
+    const QStringList many(5000, QStringLiteral("İSTANBUL 41,01 28,98"));
+    QString message;
+    {
+        FileSizeLimit limit(4096);
+        QVERIFY(limit.active());
+        message = saveMessage(path, many);
+    }
+    QVERIFY2(message.contains(path), qPrintable(message));
+    QCOMPARE(contents(path), old);
+    QCOMPARE(entries(dir->path()), QStringList{QString::fromLatin1(kPlacesFileName)});
+    // Once there is room again, the same save goes through.
+    writePlacesFile(path, many);
+    QCOMPARE(readPlacesFile(path), many);
+}
+
+void TestPlacesFile::permissionsAreKept_data()
+{
+    QTest::addColumn<uint>("mode");
+    QTest::newRow("owner only") << 0600u;
+    QTest::newRow("group reads") << 0640u;
+    QTest::newRow("others read, group not") << 0604u;
+    // More than a new file gets under the usual umask.
+    QTest::newRow("everyone writes") << 0666u;
+}
+
+void TestPlacesFile::permissionsAreKept()
+{
+    QFETCH(uint, mode);
+    QVERIFY(put(path, "ESKİ 1 2\r\n"));
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    writePlacesFile(path, {QStringLiteral("YENİ 3 4")});
+    struct stat info = {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(uint(info.st_mode & 07777), mode);
+    QCOMPARE(contents(path), QByteArray("YEN\xDD 3 4\r\n"));
+}
+
+void TestPlacesFile::symbolicLinkTargetIsRewritten_data()
+{
+    // Links below the test folder: name, what it points to (as written in
+    // the link). The program saves run/yerler.dat.
+    QTest::addColumn<Links>("links");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("targetExists");
+
+    QTest::newRow("beside it") << Links{{"run/yerler.dat", "places.dat"}}
+                               << QStringLiteral("run/places.dat") << true;
+    QTest::newRow("into another folder") << Links{{"run/yerler.dat", "../shared/places.dat"}}
+                                         << QStringLiteral("shared/places.dat") << true;
+    QTest::newRow("a chain of two")
+        << Links{{"run/yerler.dat", "../shared/current"}, {"shared/current", "places-2024.dat"}}
+        << QStringLiteral("shared/places-2024.dat") << true;
+    QTest::newRow("to a file not yet there") << Links{{"run/yerler.dat", "../shared/new.dat"}}
+                                             << QStringLiteral("shared/new.dat") << false;
+}
+
+void TestPlacesFile::symbolicLinkTargetIsRewritten()
+{
+    QFETCH(Links, links);
+    QFETCH(QString, target);
+    QFETCH(bool, targetExists);
+
+    const QDir root(dir->path());
+    QVERIFY(root.mkpath(QStringLiteral("run")) && root.mkpath(QStringLiteral("shared")));
+    if (targetExists)
+        QVERIFY(put(root.filePath(target), "ESKİ 1 2\r\n"));
+    for (const auto& [name, pointsTo] : links)
+        QCOMPARE(::symlink(QFile::encodeName(pointsTo).constData(),
+                           QFile::encodeName(root.filePath(name)).constData()),
+                 0);
+
+    const QStringList lines{QStringLiteral("MUĞLA 37,22 28,36")};
+    writePlacesFile(root.filePath(QStringLiteral("run/yerler.dat")), lines);
+
+    for (const auto& [name, pointsTo] : links) {
+        const QByteArray link = QFile::encodeName(root.filePath(name));
+        char written[256] = {};
+        QVERIFY2(::readlink(link.constData(), written, sizeof written - 1) > 0, link.constData());
+        QCOMPARE(QString::fromLocal8Bit(written), pointsTo);
+    }
+    QVERIFY(!QFileInfo(root.filePath(target)).isSymLink());
+    QCOMPARE(contents(root.filePath(target)), placesBytes(lines));
+    QCOMPARE(readPlacesFile(root.filePath(QStringLiteral("run/yerler.dat"))), lines);
+}
+
+void TestPlacesFile::circleOfLinksIsRefused()
+{
+    const QByteArray other = QFile::encodeName(dir->filePath(QStringLiteral("other.dat")));
+    QCOMPARE(::symlink("other.dat", QFile::encodeName(path).constData()), 0);
+    QCOMPARE(::symlink("yerler.dat", other.constData()), 0);
+    const QString message = saveMessage(path, {QStringLiteral("ADANA 1 2")});
+    QVERIFY2(!message.isEmpty(), "saved through a circle of links");
+    QVERIFY(QFileInfo(path).isSymLink() && QFileInfo(QString::fromLocal8Bit(other)).isSymLink());
+    QCOMPARE(entries(dir->path()),
+             (QStringList{QStringLiteral("other.dat"), QStringLiteral("yerler.dat")}));
+}
+
+void TestPlacesFile::readOnlyFolderIsRefused()
+{
+    const QString folder = dir->filePath(QStringLiteral("run"));
+    const QString file = folder + QStringLiteral("/yerler.dat");
+    QVERIFY(QDir().mkdir(folder));
+    const QByteArray old("ESK\xDD 1 2\r\n");
+    QVERIFY(put(file, old));
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    QString skipped;
+    const QString message =
+        saveAsOrdinaryUser(dir->path(), file, {QStringLiteral("YENİ 3 4")}, skipped);
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    if (!skipped.isEmpty())
+        QSKIP(qPrintable(skipped));
+    QVERIFY2(message.contains(folder + QLatin1Char(' ')), qPrintable(message));
+    QCOMPARE(contents(file), old);
+    QCOMPARE(entries(folder), QStringList{QStringLiteral("yerler.dat")});
+}
+
+void TestPlacesFile::readOnlyFileIsRefused()
+{
+    const QString folder = dir->filePath(QStringLiteral("run"));
+    const QString file = folder + QStringLiteral("/yerler.dat");
+    QVERIFY(QDir().mkdir(folder));
+    const QByteArray old("ESK\xDD 1 2\r\n");
+    QVERIFY(put(file, old));
+    QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0444), 0);
+    QString skipped;
+    const QString message =
+        saveAsOrdinaryUser(dir->path(), file, {QStringLiteral("YENİ 3 4")}, skipped);
+    if (!skipped.isEmpty())
+        QSKIP(qPrintable(skipped));
+    QVERIFY2(message.contains(file), qPrintable(message));
+    QCOMPARE(contents(file), old);
+    QCOMPARE(QFileInfo(file).permissions() & QFileDevice::WriteOwner, QFileDevice::Permissions());
+}
+
+QTEST_GUILESS_MAIN(TestPlacesFile)
+#include "tst_placesfile.moc"
