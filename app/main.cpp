@@ -56,12 +56,14 @@ int run(ZenitraApplication& app, const ProgramOptions& options)
     app.setSafeStop([&backend] { driveLinesOff(backend); });
     TerminationSignals termination;
     bool terminating = false;
+    int terminationStatus = 0;
     QObject::connect(&termination, &TerminationSignals::received, &app,
-                     [&backend, &terminating](int signalNumber) {
+                     [&backend, &terminating, &terminationStatus](int signalNumber) {
                          driveLinesOff(backend);
                          if (!terminating) {
                              terminating = true;
-                             QCoreApplication::exit(128 + signalNumber);
+                             terminationStatus = 128 + signalNumber;
+                             QCoreApplication::exit(terminationStatus);
                          }
                      });
 
@@ -75,6 +77,13 @@ int run(ZenitraApplication& app, const ProgramOptions& options)
         std::optional<PortFailureWatch> failureWatch;
         if (PpdevPort* realPort = port->realPort())
             failureWatch.emplace(*realPort, dialogs, windows.main().statusReports());
+        // A signal that came while a box of the start was open ended only
+        // that box's loop: the program ends without showing its window.
+        if (terminating) {
+            driveLinesOff(backend);
+            app.setSafeStop({});
+            return terminationStatus;
+        }
         windows.main().show();
         status = QApplication::exec();
         // A handler may have run on after its box closed; the lines go off last.
