@@ -399,6 +399,9 @@ void Tanaf::connectHandlers()
             guarded(dialogs, [this] { tariheditChange(tarihedit); }));
     connect(saatedit, &QTimeEdit::timeChanged, this,
             guarded(dialogs, [this] { tariheditChange(saatedit); }));
+    // Only the operator's pick: the combo changed from code raises nothing.
+    connect(yeredit, &QComboBox::activated, this,
+            guarded(dialogs, [this] { yereditChange(yeredit); }));
 
     connect(manuelcalistir, &QPushButton::clicked, this,
             guarded(dialogs, [this] { manuelcalistirClick(manuelcalistir); }));

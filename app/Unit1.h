@@ -44,6 +44,9 @@ public:
     void formulbulClick(QObject* Sender);
     void girdilerialClick(QObject* Sender);
     void tariheditChange(QObject* Sender);
+    // The operator picked a place: its own line's latitude and longitude go
+    // into the calculation's fields (settings/places.cpp).
+    void yereditChange(QObject* Sender);
     // The command as a timer runs it: its sun messages only report changes.
     void formulbulRun(RunOrigin origin);
 

@@ -4,11 +4,14 @@
 
 #include "port/lines.h"
 #include "port/services.h"
+#include "solar/averagetilt.h"
 #include "toolkit/handlerguard.h"
+#include "toolkit/quietset.h"
 #include "toolkit/rotatableimage.h"
 #include "toolkit/spinedit.h"
 #include "toolkit/windowshell.h"
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QIcon>
 #include <QImage>
@@ -76,30 +79,22 @@ Tayarf::~Tayarf()
 
 void Tayarf::buildLayout()
 {
-    // Rows in the order of the designed layout; children of a group follow it.
+    // Controls are made in the window's tab order (the places group, the jog
+    // group, the exit button, the tolerance, the average tilt group), which
+    // becomes the window's focus chain; each group makes its own in theirs.
     buildPlacesGroup();
     buildJogGroup();
-    buildTiltGroup();
+    cikis = makeCancelButton(this, "cikis", QStringLiteral("&Çıkış"), QRect(264, 312, 145, 29));
     Label5 = makeLabel(this, "Label5", QStringLiteral("Hassasiyet Değ."), 264, 288);
     hassasiyet = makeSpin(this, "hassasiyet", QRect(352, 280, 57, 22), 1, 10, 2);
-    cikis = makeCancelButton(this, "cikis", QStringLiteral("&Çıkış"), QRect(264, 312, 145, 29));
+    buildTiltGroup();
 }
 
 void Tayarf::setTabOrder()
 {
-    // The window's own controls by their tab index; a group's controls follow
-    // the group in theirs.
-    QList<QWidget*> chain;
-    for (QWidget* control : {static_cast<QWidget*>(yersec), static_cast<QWidget*>(motorayar),
-                             static_cast<QWidget*>(cikis), static_cast<QWidget*>(hassasiyet),
-                             static_cast<QWidget*>(yukseklikhesap)}) {
-        if (control != nullptr)
-            chain.append(control);
-    }
-    for (qsizetype i = 1; i < chain.size(); ++i)
-        QWidget::setTabOrder(chain[i - 1], chain[i]);
-    // The first control in the tab order has the focus when the window opens.
-    chain.front()->setFocus();
+    // The focus chain is the order of making (above). The first control in
+    // the tab order has the focus when the window opens.
+    yersec->setFocus();
 }
 
 void Tayarf::connectHandlers()
@@ -110,6 +105,16 @@ void Tayarf::connectHandlers()
 
 void Tayarf::FormCreate(QObject* /*Sender*/)
 {
+    setCaption(sonuclbl, QString());
+    setCaption(ilerilbl, QStringLiteral("000"));
+    setCaption(gerilbl, QStringLiteral("000"));
+    // The places come from the file, and the main window's place combo with
+    // them; a file that cannot be read ends the creation here.
+    yukleClick(yukle);
+    selectQuietly(anaf->yeredit, 0);
+    // An empty file gives no place to pick, and nothing to complain of.
+    if (anaf->yeredit->currentIndex() >= 0)
+        anaf->yereditChange(anaf->yeredit);
 }
 
 void Tayarf::cikisClick(QObject* /*Sender*/)
@@ -128,6 +133,24 @@ void Tayarf::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+char& Tayarf::mainWindowReed()
+{
+    return anaf->sonreed;
+}
+
+StatusReports& Tayarf::mainWindowReports()
+{
+    return anaf->statusReports();
+}
+
+MainCalculation Tayarf::mainCalculation()
+{
+    return {anaf->tarihedit, anaf->sunMessages(), [] {
+                anaf->formulbulClick(anaf->formulbul);
+                return anaf->ogleyuksekligi;
+            }};
 }
 
 int Tayarf::hassasiyetValue() const

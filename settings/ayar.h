@@ -12,7 +12,9 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class SpinEdit;
+class StatusReports;
 class WindowTimer;
+struct MainCalculation;
 struct Services;
 
 // The settings window "AYARLAR": places, calibration jog, tolerance and the
@@ -118,6 +120,14 @@ private:
     void buildTiltGroup();
     void setTabOrder();
     void connectHandlers();
+    // The main window's part in the jog, reached through settings/ayar.cpp,
+    // which knows that window: its last reed level, which a jog keeps in step,
+    // and status panel 1, where the jog's ticks report instead of a box.
+    char& mainWindowReed();
+    StatusReports& mainWindowReports();
+    // The main window's date field and calculation command, which the tilt
+    // group runs day after day.
+    MainCalculation mainCalculation();
 
     Services& services_;
 };

@@ -2,30 +2,241 @@
 
 #include "settings/ayar.h"
 
+#include "port/lines.h"
+#include "port/services.h"
+#include "toolkit/errors.h"
+#include "toolkit/handlerguard.h"
+#include "toolkit/quietset.h"
+#include "toolkit/statusreports.h"
+#include "toolkit/windowshell.h"
+#include "toolkit/windowtimer.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <chrono>
+
+namespace {
+
+constexpr std::chrono::milliseconds kJogTick{5};
+constexpr std::chrono::milliseconds kReedTick{1};
+
+const QString kStop = QStringLiteral("Durdur");
+const QColor kCountBackground(0xBF, 0xE4, 0xF9);
+const QColor kCountColour(0x00, 0x40, 0x80);
+// 14 point at the designed 96 dots per inch.
+constexpr int kCountPixelSize = 19;
+
+// What tells the forward and the backward jog apart. The jog itself is one
+// algorithm, below.
+struct JogDirection
+{
+    QPushButton* Tayarf::*button;
+    QString idleCaption;
+    WindowTimer* Tayarf::*timer;
+    bool ileriyon; // what a start sets, which picks the count's label
+    QLabel* Tayarf::*countLabel;
+    char LineSnapshot::*endSwitch;     // closed at the end it runs toward
+    char d0, d1;                       // the drive lines while it runs
+    QPushButton* Tayarf::*otherButton; // disabled by every tick, enabled by every stop
+};
+
+const JogDirection kForwardJog{&Tayarf::ileribtn,
+                               QStringLiteral("İleri Al"),
+                               &Tayarf::ileritmr,
+                               true,
+                               &Tayarf::ilerilbl,
+                               &LineSnapshot::s5,
+                               '1',
+                               '0',
+                               &Tayarf::geribtn};
+const JogDirection kBackwardJog{&Tayarf::geribtn,
+                                QStringLiteral("Geri Al"),
+                                &Tayarf::geritmr,
+                                false,
+                                &Tayarf::gerilbl,
+                                &LineSnapshot::s4,
+                                '0',
+                                '1',
+                                &Tayarf::ileribtn};
+
+// Whole reed pulses (two level changes each, rounded down), at least three
+// digits: the label does not grow to fit a fourth.
+QString pulseCountText(int levelChanges)
+{
+    return QString::number(levelChanges / 2).rightJustified(3, u'0');
+}
+
+void writeDriveLines(PortBackend& port, LineSnapshot& lines, char d0, char d1)
+{
+    lines.d0 = d0;
+    lines.d1 = d1;
+    portyaz(port, lines);
+}
+
+// Both drive lines off from a fresh read into the jog's snapshot.
+void switchDriveOff(PortBackend& port, LineSnapshot& lines)
+{
+    portoku(port, lines);
+    writeDriveLines(port, lines, '0', '0');
+}
+
+QPushButton* makeJogButton(QWidget* group, const char* name, const QString& caption, int top)
+{
+    auto* button = new QPushButton(caption, group);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(16, top, 75, 25);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLabel* makeCountLabel(QWidget* group, const char* name, int top, int width)
+{
+    auto* label = new QLabel(QStringLiteral("100"), group);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(96, top, width, 24);
+    fillBackground(label, kCountBackground);
+    QFont font = label->font();
+    font.setPixelSize(kCountPixelSize);
+    font.setBold(true);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, kCountColour);
+    label->setPalette(palette);
+    return label;
+}
+
+void startOrStop(Tayarf& window, const JogDirection& jog, PortBackend& port)
+{
+    // The caption is the button's state. A start only arms the timer: the
+    // caption, the other button and the lines are its first tick's to set.
+    if ((window.*jog.button)->text() != kStop) {
+        (window.*jog.timer)->setEnabled(true);
+        window.darbesayac = 0;
+        window.ileriyon = jog.ileriyon;
+        return;
+    }
+    setCaption(window.*jog.button, jog.idleCaption);
+    (window.*jog.timer)->setEnabled(false);
+    switchDriveOff(port, window.jogLines);
+    (window.*jog.otherButton)->setEnabled(true);
+    window.reedokutmr->setEnabled(false);
+}
+
+void jogTick(Tayarf& window, const JogDirection& jog, PortBackend& port, char& sonreed)
+{
+    (window.*jog.otherButton)->setEnabled(false);
+    setCaption(window.*jog.button, kStop);
+
+    LineSnapshot& lines = window.jogLines;
+    portoku(port, lines);
+    if (lines.*jog.endSwitch == '0') {
+        // The second read is the one the reed-reading tick counts from. The
+        // jog moves the panel without counting its angle: only the main
+        // window's last reed level follows, so that its next drive counts
+        // only what moved after this tick.
+        portoku(port, lines);
+        if (sonreed != lines.s3)
+            sonreed = lines.s3;
+        window.reedokutmr->setEnabled(true);
+        writeDriveLines(port, lines, jog.d0, jog.d1);
+        return;
+    }
+    // At its end switch; a jog started there stops here without moving.
+    writeDriveLines(port, lines, '0', '0');
+    (window.*jog.timer)->setEnabled(false);
+    window.reedokutmr->setEnabled(false);
+    setCaption(window.*jog.button, jog.idleCaption);
+    (window.*jog.otherButton)->setEnabled(true);
+}
+
+} // namespace
+
 void Tayarf::buildJogGroup()
 {
+    motorayar = new QGroupBox(QStringLiteral("     Ayar "), this);
+    motorayar->setObjectName(QStringLiteral("motorayar"));
+    motorayar->setGeometry(264, 8, 145, 90);
+    ileribtn = makeJogButton(motorayar, "ileribtn", kForwardJog.idleCaption, 24);
+    ilerilbl = makeCountLabel(motorayar, "ilerilbl", 24, 33);
+    geribtn = makeJogButton(motorayar, "geribtn", kBackwardJog.idleCaption, 56);
+    gerilbl = makeCountLabel(motorayar, "gerilbl", 56, 34);
+    QWidget::setTabOrder(ileribtn, geribtn);
+
+    ileritmr = new WindowTimer(QStringLiteral("ileritmr"), kJogTick, this);
+    geritmr = new WindowTimer(QStringLiteral("geritmr"), kJogTick, this);
+    reedokutmr = new WindowTimer(QStringLiteral("reedokutmr"), kReedTick, this);
+
+    Dialogs& dialogs = services_.dialogs;
+    connect(ileribtn, &QPushButton::clicked, this,
+            guarded(dialogs, [this] { ileribtnClick(ileribtn); }));
+    connect(geribtn, &QPushButton::clicked, this,
+            guarded(dialogs, [this] { geribtnClick(geribtn); }));
+
+    // A tick never opens a box: one would stop its timer, and the jog's line
+    // with it, until it was closed. Nothing in the jog converts a text, so
+    // nothing should ever be reported.
+    using Handler = void (Tayarf::*)(QObject*);
+    const auto connectTick = [this](WindowTimer* timer, Handler handler) {
+        connect(timer, &WindowTimer::tick, this, [this, timer, handler] {
+            try {
+                (this->*handler)(timer);
+                mainWindowReports().clear(timer);
+            } catch (const zenitra::HandlerError& error) {
+                mainWindowReports().raise(timer, error.text());
+            }
+        });
+    };
+    connectTick(ileritmr, &Tayarf::ileritmrTimer);
+    connectTick(geritmr, &Tayarf::geritmrTimer);
+    connectTick(reedokutmr, &Tayarf::reedokutmrTimer);
 }
 
 void Tayarf::ileribtnClick(QObject* /*Sender*/)
 {
+    startOrStop(*this, kForwardJog, services_.port);
 }
 
 void Tayarf::geribtnClick(QObject* /*Sender*/)
 {
+    startOrStop(*this, kBackwardJog, services_.port);
 }
 
 void Tayarf::ileritmrTimer(QObject* /*Sender*/)
 {
+    jogTick(*this, kForwardJog, services_.port, mainWindowReed());
 }
 
 void Tayarf::geritmrTimer(QObject* /*Sender*/)
 {
+    jogTick(*this, kBackwardJog, services_.port, mainWindowReed());
 }
 
 void Tayarf::reedokutmrTimer(QObject* /*Sender*/)
 {
+    // It reads no port: it counts from the level the last running jog tick
+    // read. Until it has seen a level it holds none, so its first look always
+    // counts one change.
+    if (ayarreed == jogLines.s3)
+        return;
+    ayarreed = jogLines.s3;
+    ++darbesayac;
+    const JogDirection& started = ileriyon ? kForwardJog : kBackwardJog;
+    setCaption(this->*started.countLabel, pulseCountText(darbesayac));
 }
 
 void Tayarf::stopJog()
 {
+    // Only a jog under way has a line to switch off; with none, nothing is
+    // written, so that closing after no jog leaves the port to the others.
+    const bool jogging = ileritmr->isEnabled() || geritmr->isEnabled();
+    for (const JogDirection* jog : {&kForwardJog, &kBackwardJog}) {
+        (this->*jog->timer)->setEnabled(false);
+        setCaption(this->*jog->button, jog->idleCaption);
+        (this->*jog->button)->setEnabled(true);
+    }
+    reedokutmr->setEnabled(false);
+    if (jogging)
+        switchDriveOff(services_.port, jogLines);
 }

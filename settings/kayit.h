@@ -2,7 +2,14 @@
 
 #include <QDialog>
 
+class QLabel;
+class QLineEdit;
+class QPushButton;
 struct Services;
+
+// The dialog's captions, which are its modes.
+inline constexpr const char16_t* kNewRecordCaption = u"Yeni Kayıt";
+inline constexpr const char16_t* kEditRecordCaption = u"Kayıt Düzenle";
 
 // The place record dialog: one city with its latitude and longitude, for a new
 // record or an edit. Its caption is its mode.
@@ -14,7 +21,26 @@ public:
     explicit Tkayitf(Services& services);
     ~Tkayitf() override;
 
+    // Adds the fields' line to the settings window's places list, or, in the
+    // edit mode, puts it in the place of the line selected there; with an
+    // empty field it does nothing. The dialog then closes with the OK result
+    // whatever happened. Defined with the other list operations in
+    // settings/places.cpp.
+    void tamamClick(QObject* Sender);
+
+    QLabel* Label1 = nullptr;
+    QLineEdit* sehir = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* enlem = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* boylam = nullptr;
+    QPushButton* tamam = nullptr;
+    QPushButton* iptal = nullptr;
+
 private:
+    void buildLayout();
+    void connectHandlers();
+
     Services& services_;
 };
 

@@ -1,5 +1,6 @@
 // The real program on the simulated tracker, run as a separate process.
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -9,6 +10,14 @@
 #include <csignal>
 
 namespace {
+
+// The program reads its places from its working folder and reports a missing
+// file in a box at start; an empty file starts it quietly.
+void writeEmptyPlacesFile(const QTemporaryDir& dir)
+{
+    QFile file(dir.filePath(QStringLiteral("yerler.dat")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
 
 QString programPath()
 {
@@ -112,6 +121,7 @@ void TestEndToEnd::signalSwitchesTheDriveLinesOff()
     QFETCH(int, signalNumber);
     QFETCH(int, settleMs);
     QTemporaryDir dir;
+    writeEmptyPlacesFile(dir);
     const QString log = dir.filePath(QStringLiteral("state.log"));
     QProcess program;
     program.setWorkingDirectory(dir.path());
@@ -137,6 +147,7 @@ void TestEndToEnd::signalSwitchesTheDriveLinesOff()
 void TestEndToEnd::hangUpIgnoredAtStartIsKept()
 {
     QTemporaryDir dir;
+    writeEmptyPlacesFile(dir);
     const QString log = dir.filePath(QStringLiteral("state.log"));
     QProcess program;
     program.setWorkingDirectory(dir.path());
@@ -213,6 +224,7 @@ void TestEndToEnd::stateLogIsOnDiskAsItHappens()
 {
     QFETCH(int, signalNumber);
     QTemporaryDir dir;
+    writeEmptyPlacesFile(dir);
     const QString log = dir.filePath(QStringLiteral("state.log"));
     const QDateTime clockStart(QDate(2007, 6, 21), QTime(5, 0, 0));
     QProcess program;

@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -145,19 +147,29 @@ void TestSettings::tabOrderAmongTheControls()
 {
     ayarf->show();
     QVERIFY(QTest::qWaitForWindowActive(ayarf));
-    // The first control in the tab order has the focus when the window opens.
-    QCOMPARE(QApplication::focusWidget(), ayarf->cikis);
+    // The places list, first in the tab order, has the focus when the window
+    // opens; the groups follow in their order, the exit button and the
+    // tolerance between the jog and the average tilt.
+    QCOMPARE(QApplication::focusWidget(), ayarf->yerler);
     const QList<QPair<Qt::Key, QWidget*>> steps{
-        {Qt::Key_Tab, ayarf->hassasiyet},
-        {Qt::Key_Tab, ayarf->cikis},
-        {Qt::Key_Backtab, ayarf->hassasiyet},
-        {Qt::Key_Backtab, ayarf->cikis},
+        qMakePair(Qt::Key_Backtab, static_cast<QWidget*>(ayarf->hesapla)),
+        qMakePair(Qt::Key_Backtab, static_cast<QWidget*>(ayarf->se1)),
+        qMakePair(Qt::Key_Tab, static_cast<QWidget*>(ayarf->hesapla)),
+        qMakePair(Qt::Key_Tab, static_cast<QWidget*>(ayarf->yerler)),
     };
     for (const auto& [key, next] : steps) {
         QTest::keyClick(QApplication::focusWidget(), key,
                         key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
         QVERIFY2(QApplication::focusWidget() == next, qPrintable(next->objectName()));
     }
+    // Between the jog and the average tilt: the exit button, then the tolerance.
+    ayarf->geribtn->setFocus();
+    QTest::keyClick(ayarf->geribtn, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), ayarf->cikis);
+    QTest::keyClick(ayarf->cikis, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), ayarf->hassasiyet);
+    QTest::keyClick(ayarf->hassasiyet, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), ayarf->haftalik);
     ayarf->hide();
 }
 

@@ -4,6 +4,7 @@
 #include "app/startup.h"
 #include "port/services.h"
 #include "port/simulatedtracker.h"
+#include "support/placesfolder.h"
 #include "support/scripted.h"
 #include "toolkit/windowtimer.h"
 
@@ -32,6 +33,7 @@ struct TrackerFixture
     // Moves the motor's time on (the panel turns while one drive line is on).
     void advance(std::chrono::nanoseconds step) { monotonic += step; }
 
+    PlacesFolder places; // first: the windows load their places at creation
     ScriptedDialogs dialogs;
     ScriptedClock clock;
     std::chrono::nanoseconds monotonic{0};
