@@ -409,6 +409,8 @@ void Tanaf::connectHandlers()
             guarded(dialogs, [this] { resetbtnClick(resetbtn); }));
     connect(otomatikcalistir, &QPushButton::clicked, this,
             guarded(dialogs, [this] { otomatikcalistirClick(otomatikcalistir); }));
+    connect(grafikbtn, &QPushButton::clicked, this,
+            guarded(dialogs, [this] { grafikbtnClick(grafikbtn); }));
     connect(Ayarlar, &QPushButton::clicked, this,
             guarded(dialogs, [this] { AyarlarClick(Ayarlar); }));
     motoracilbl->installEventFilter(this);

@@ -66,6 +66,9 @@ public:
     void otomatikcalistirClick(QObject* Sender);
     void otomatikcalistirtmrTimer(QObject* Sender);
 
+    // Shows or hides the graph window (views/resim.cpp).
+    void grafikbtnClick(QObject* Sender);
+
     // Opens the settings window (settings/ayar.cpp).
     void AyarlarClick(QObject* Sender);
 

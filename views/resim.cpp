@@ -1,19 +1,160 @@
 #include "views/resim.h"
 
+#include "app/Unit1.h"
+
+#include "port/services.h"
+#include "toolkit/handlerguard.h"
+#include "toolkit/numbers.h"
+#include "toolkit/quietset.h"
+#include "toolkit/rotatableimage.h"
 #include "toolkit/windowshell.h"
 
+#include <QEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+
 Tresimf* resimf = nullptr;
+
+namespace {
+
+const QColor kBackground(0xBF, 0xE4, 0xF9);
+const QColor kMenuColour(0xF0, 0xF0, 0xF0);
+const QColor kWindowColour(Qt::white);
+
+const QString kShowCaption = QStringLiteral("Grafik Göster");
+const QString kCloseCaption = QStringLiteral("Grafik Kapat");
+
+RotatableImage* makePicture(QWidget* parent, const char* name, const QRect& place,
+                            const QString& picture, QPoint axis, qint16 angle, QColor back)
+{
+    auto* image = new RotatableImage(parent);
+    image->setObjectName(QString::fromLatin1(name));
+    image->setGeometry(place);
+    image->setPicture(QImage(picture));
+    image->setAxis(axis);
+    image->setBackColor(back);
+    image->setAngle(angle);
+    return image;
+}
+
+// The target field's number, as a picture's angle.
+qint16 targetPictureAngle(const Tanaf& window)
+{
+    return RotatableImage::roundedAngle(zenitra::textToFloat(window.saataciedit->text()));
+}
+
+} // namespace
+
+QRect graphWindowPlace(const QRect& mainWindowFrame, const QRect& available)
+{
+    QRect place(mainWindowFrame.left(), mainWindowFrame.top() - Tresimf::kHeight, Tresimf::kWidth,
+                Tresimf::kHeight);
+    if (available.isValid() && place.top() < available.top())
+        place.moveTop(available.top());
+    return place;
+}
 
 Tresimf::Tresimf(Services& services) : services_(services)
 {
     setUpWindowFrame(this, "resimf", QStringLiteral("Eşzamanlı Grafik"), QSize(800, 471),
-                     QColor(0xBF, 0xE4, 0xF9));
+                     kBackground);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+
+    // Painted in this order; the text lies above both pictures.
+    gunesresim =
+        makePicture(this, "gunesresim", QRect(0, 0, 800, 785),
+                    QStringLiteral(":/pictures/gunesresim.bmp"), QPoint(400, 392), 0, kMenuColour);
+    panelresim = makePicture(this, "panelresim", QRect(368, 176, 353, 295),
+                             QStringLiteral(":/pictures/panelresim.bmp"), QPoint(176, 147), 90,
+                             kWindowColour);
+    Edit1 =
+        new QLineEdit(QStringLiteral("YER DÜZLEMİNE GÖRE GÜNEŞİN BULUNMA DURUMUNU GÖSTERME"), this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setGeometry(320, 384, 449, 24);
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPixelSize(13);
+    Edit1->setFont(arial);
+    setBaseColour(Edit1, Qt::yellow);
+
     resimf = this;
+    if (anaf != nullptr) {
+        Dialogs& dialogs = services_.dialogs;
+        connect(anaf->saataciedit, &QLineEdit::textChanged, this,
+                guarded(dialogs, [this] { targetChanged(); }));
+        connect(anaf, &Tanaf::motoraciChanged, this,
+                guarded(dialogs, [this] { motorAngleChanged(); }));
+    }
 }
 
 Tresimf::~Tresimf()
 {
     if (resimf == this)
         resimf = nullptr;
+}
+
+void Tresimf::showEvent(QShowEvent* event)
+{
+    runHandler(services_.dialogs, [this] { FormShow(this); });
+    QWidget::showEvent(event);
+}
+
+bool Tresimf::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        runHandler(services_.dialogs, [this] { FormActivate(this); });
+    return QWidget::event(event);
+}
+
+void Tresimf::FormShow(QObject* /*Sender*/)
+{
+    // Placed anew at every showing; it does not follow the main window's
+    // later moves.
+    const QRect frame = anaf->frameGeometry();
+    const QScreen* screen = anaf->screen();
+    const QRect place =
+        graphWindowPlace(frame, screen != nullptr ? screen->availableGeometry() : QRect());
+    setFixedSize(place.size());
+    move(place.topLeft());
+}
+
+void Tresimf::FormActivate(QObject* /*Sender*/)
+{
+    // For display only: the main window keeps the keyboard.
+    anaf->show();
+    anaf->raise();
+    anaf->activateWindow();
+}
+
+void Tresimf::targetChanged()
+{
+    if (isVisible())
+        gunesresim->setAngle(targetPictureAngle(*anaf));
+}
+
+void Tresimf::motorAngleChanged()
+{
+    if (isVisible())
+        panelresim->setAngle(RotatableImage::roundedAngle(anaf->motoraci));
+}
+
+void Tanaf::grafikbtnClick(QObject* /*Sender*/)
+{
+    if (grafikbtn->text() != kShowCaption) {
+        setCaption(grafikbtn, kShowCaption);
+        resimf->hide();
+        return;
+    }
+    if (saataciedit->text().isEmpty()) {
+        services().dialogs.message(QStringLiteral("Saat Açısını Giriniz"));
+        return;
+    }
+    resimf->show();
+    resimf->panelresim->setAngle(RotatableImage::roundedAngle(motoraci));
+    // A target that does not convert ends the click here: the window shows,
+    // the caption stays, and the next click runs the showing again.
+    resimf->gunesresim->setAngle(targetPictureAngle(*this));
+    setCaption(grafikbtn, kCloseCaption);
 }
