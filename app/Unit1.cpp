@@ -99,14 +99,11 @@ QComboBox* makePickList(QWidget* parent, const char* name, const QRect& place)
     return list;
 }
 
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, int left,
-                        int width)
+// A button of the row under the two groups.
+QPushButton* makeRowButton(QWidget* parent, const char* name, const QString& caption, int left,
+                           int width)
 {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(left, kButtonTop, width, kButtonHeight);
-    button->setAutoDefault(false);
-    return button;
+    return makeButton(parent, name, caption, QRect(left, kButtonTop, width, kButtonHeight));
 }
 
 QGroupBox* makeGroup(QWidget* parent, const char* name, const QString& caption, const QRect& place)
@@ -275,26 +272,26 @@ void Tanaf::buildOutputGroup()
 
 void Tanaf::buildButtonRow()
 {
-    girdilerial = makeButton(this, "girdilerial", QStringLiteral("Girdileri Al"), 0, 80);
+    girdilerial = makeRowButton(this, "girdilerial", QStringLiteral("Girdileri Al"), 0, 80);
 
-    formulbul = makeButton(this, "formulbul", QStringLiteral("Hesapla"), 80, 80);
+    formulbul = makeRowButton(this, "formulbul", QStringLiteral("Hesapla"), 80, 80);
     formulbul->setIcon(glyph(QStringLiteral("formulbul")));
 
-    grafikbtn = makeButton(this, "grafikbtn", QStringLiteral("Grafik Göster"), 160, 80);
-    Ayarlar = makeButton(this, "Ayarlar", QStringLiteral("Ayarlar"), 240, 80);
+    grafikbtn = makeRowButton(this, "grafikbtn", QStringLiteral("Grafik Göster"), 160, 80);
+    Ayarlar = makeRowButton(this, "Ayarlar", QStringLiteral("Ayarlar"), 240, 80);
     Ayarlar->setLayoutDirection(Qt::RightToLeft);
-    resetbtn = makeButton(this, "resetbtn", QStringLiteral("Reset"), 320, 105);
+    resetbtn = makeRowButton(this, "resetbtn", QStringLiteral("Reset"), 320, 105);
 
     QFont bold = font();
     bold.setBold(true);
     manuelcalistir =
-        makeButton(this, "manuelcalistir", QStringLiteral("Manuel Çalıştır"), 424, 105);
+        makeRowButton(this, "manuelcalistir", QStringLiteral("Manuel Çalıştır"), 424, 105);
     manuelcalistir->setFont(bold);
     otomatikcalistir =
-        makeButton(this, "otomatikcalistir", QStringLiteral("Otomatik Çalıştır"), 528, 105);
+        makeRowButton(this, "otomatikcalistir", QStringLiteral("Otomatik Çalıştır"), 528, 105);
     otomatikcalistir->setFont(bold);
 
-    cikis = makeButton(this, "cikis", QStringLiteral("Çıkış"), 632, 81);
+    cikis = makeRowButton(this, "cikis", QStringLiteral("Çıkış"), 632, 81);
     cikis->setIcon(glyph(QStringLiteral("cikis")));
 }
 
@@ -429,16 +426,7 @@ void Tanaf::connectTimer(WindowTimer* timer, void (Tanaf::*handler)(QObject*))
 
 void Tanaf::runTick(WindowTimer* timer, void (Tanaf::*handler)(QObject*))
 {
-    // A tick never waits on a box: what goes wrong in it is reported in status
-    // panel 1, once, and stays there until the tick next completes.
-    try {
-        (this->*handler)(timer);
-        statusReports_->clear(timer);
-    } catch (const ReportedError&) {
-        // its reader has reported it, and clears it when its text converts
-    } catch (const zenitra::HandlerError& error) {
-        statusReports_->raise(timer, error.text());
-    }
+    ::runTick(*statusReports_, timer, [&] { (this->*handler)(timer); });
 }
 
 long double Tanaf::targetAngle()

@@ -3,13 +3,7 @@
 // run every 2 ms, the drives every 5 and 2 ms. bench_timers measures what the
 // event loop makes of them; this one shows which handler the time goes to.
 
-#include "app/Unit1.h"
-#include "app/startup.h"
-#include "port/services.h"
-#include "port/simulatedtracker.h"
-#include "toolkit/clock.h"
-#include "toolkit/dialogs.h"
-#include "toolkit/windowtimer.h"
+#include "bench/benchprogram.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,53 +14,16 @@
 
 namespace {
 
-// Boxes would stall a measurement; none is expected.
-class NoDialogs : public Dialogs
+// One calculation made, so that the monitor's daylight part has its fields.
+struct Program : BenchProgram
 {
-public:
-    void message(const QString&) override {}
-    bool askYesNo(const QString&, const QString&) override { return false; }
-    QString input(const QString&, const QString&, const QString& initial) override
-    {
-        return initial;
-    }
-};
-
-// Ankara at midday on the longest day, the place typed in, one calculation made.
-struct Program
-{
-    Program()
-        : clock(QDateTime(QDate(2007, 6, 21), QTime(12, 0))), services{dialogs, clock, tracker},
-          windows(services)
-    {
-        Tanaf& w = windows.main();
-        w.guvenliktmr->setEnabled(false);
-        w.enlemedit->setText(QStringLiteral("39.93"));
-        w.boylamedit->setText(QStringLiteral("32.86"));
-        w.formulbulClick(w.formulbul);
-    }
-
-    class StandingClock : public Clock
-    {
-    public:
-        explicit StandingClock(QDateTime at) : at_(std::move(at)) {}
-        QDateTime now() const override { return at_; }
-
-    private:
-        QDateTime at_;
-    };
-
-    NoDialogs dialogs;
-    StandingClock clock;
-    SimulatedTracker tracker;
-    Services services;
-    ProgramWindows windows;
+    Program() { main().formulbulClick(main().formulbul); }
 };
 
 void monitorTick(benchmark::State& state)
 {
     Program program;
-    Tanaf& w = program.windows.main();
+    Tanaf& w = program.main();
     for (auto _ : state)
         w.guvenliktmrTimer(w.guvenliktmr);
 }
@@ -74,7 +31,7 @@ void monitorTick(benchmark::State& state)
 void automaticTick(benchmark::State& state)
 {
     Program program;
-    Tanaf& w = program.windows.main();
+    Tanaf& w = program.main();
     w.gunduz = true;
     w.motoraci = 200; // ahead of the target: the tick decides and starts nothing
     for (auto _ : state)
@@ -84,7 +41,7 @@ void automaticTick(benchmark::State& state)
 void forwardTick(benchmark::State& state)
 {
     Program program;
-    Tanaf& w = program.windows.main();
+    Tanaf& w = program.main();
     w.saataciedit->setText(QStringLiteral("150"));
     for (auto _ : state)
         w.ileritmrTimer(w.ileritmr);

@@ -1,5 +1,7 @@
 #include "settings/ayar.h"
 
+#include "settings/look.h"
+
 #include "app/Unit1.h"
 
 #include "port/lines.h"
@@ -25,29 +27,12 @@ Tayarf* ayarf = nullptr;
 namespace {
 
 const QColor kSkyBlue(0xA6, 0xCA, 0xF0);
-const QColor kFieldColour(0xE6, 0xF3, 0xFB);
 
-SpinEdit* makeSpin(QWidget* parent, const char* name, const QRect& place, int minimum, int maximum,
-                   int value)
-{
-    auto* spin = new SpinEdit(parent);
-    spin->setObjectName(QString::fromLatin1(name));
-    spin->setGeometry(place);
-    spin->setRange(minimum, maximum);
-    spin->setValue(value);
-    setBaseColour(spin, kFieldColour);
-    return spin;
-}
-
-// A bitmap button of the cancel kind with the cancel glyph. Enter does not
-// click it: the window has no default button.
+// A bitmap button of the cancel kind with the cancel glyph.
 QPushButton* makeCancelButton(QWidget* parent, const char* name, const QString& caption,
                               const QRect& place)
 {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(place);
-    button->setAutoDefault(false);
+    QPushButton* button = makeButton(parent, name, caption, place);
     button->setIcon(glyph(QStringLiteral("cikis")));
     return button;
 }
@@ -86,7 +71,8 @@ void Tayarf::buildLayout()
     buildJogGroup();
     cikis = makeCancelButton(this, "cikis", QStringLiteral("&Çıkış"), QRect(264, 312, 145, 29));
     Label5 = makeLabel(this, "Label5", QStringLiteral("Hassasiyet Değ."), 264, 288);
-    hassasiyet = makeSpin(this, "hassasiyet", QRect(352, 280, 57, 22), 1, 10, 2);
+    hassasiyet = makeSpinEdit(this, "hassasiyet", QRect(352, 280, 57, 22), 1, 10, 2);
+    setBaseColour(hassasiyet, kFieldColour);
     buildTiltGroup();
 }
 

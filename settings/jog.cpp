@@ -2,6 +2,8 @@
 
 #include "settings/ayar.h"
 
+#include "settings/look.h"
+
 #include "port/lines.h"
 #include "port/services.h"
 #include "toolkit/errors.h"
@@ -23,10 +25,6 @@ constexpr std::chrono::milliseconds kJogTick{5};
 constexpr std::chrono::milliseconds kReedTick{1};
 
 const QString kStop = QStringLiteral("Durdur");
-const QColor kCountBackground(0xBF, 0xE4, 0xF9);
-const QColor kCountColour(0x00, 0x40, 0x80);
-// 14 point at the designed 96 dots per inch.
-constexpr int kCountPixelSize = 19;
 
 // What tells the forward and the backward jog apart. The jog itself is one
 // algorithm, below.
@@ -84,11 +82,7 @@ void switchDriveOff(PortBackend& port, LineSnapshot& lines)
 
 QPushButton* makeJogButton(QWidget* group, const char* name, const QString& caption, int top)
 {
-    auto* button = new QPushButton(caption, group);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(16, top, 75, 25);
-    button->setAutoDefault(false);
-    return button;
+    return makeButton(group, name, caption, QRect(16, top, 75, 25));
 }
 
 QLabel* makeCountLabel(QWidget* group, const char* name, int top, int width)
@@ -96,14 +90,7 @@ QLabel* makeCountLabel(QWidget* group, const char* name, int top, int width)
     auto* label = new QLabel(QStringLiteral("100"), group);
     label->setObjectName(QString::fromLatin1(name));
     label->setGeometry(96, top, width, 24);
-    fillBackground(label, kCountBackground);
-    QFont font = label->font();
-    font.setPixelSize(kCountPixelSize);
-    font.setBold(true);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, kCountColour);
-    label->setPalette(palette);
+    styleReadout(label);
     return label;
 }
 
@@ -180,12 +167,7 @@ void Tayarf::buildJogGroup()
     using Handler = void (Tayarf::*)(QObject*);
     const auto connectTick = [this](WindowTimer* timer, Handler handler) {
         connect(timer, &WindowTimer::tick, this, [this, timer, handler] {
-            try {
-                (this->*handler)(timer);
-                mainWindowReports().clear(timer);
-            } catch (const zenitra::HandlerError& error) {
-                mainWindowReports().raise(timer, error.text());
-            }
+            runTick(mainWindowReports(), timer, [&] { (this->*handler)(timer); });
         });
     };
     connectTick(ileritmr, &Tayarf::ileritmrTimer);

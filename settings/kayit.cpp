@@ -1,5 +1,7 @@
 #include "settings/kayit.h"
 
+#include "settings/look.h"
+
 #include "port/services.h"
 #include "toolkit/handlerguard.h"
 #include "toolkit/windowshell.h"
@@ -14,7 +16,6 @@ Tkayitf* kayitf = nullptr;
 namespace {
 
 const QColor kMoneyGreen(0xC0, 0xDC, 0xC0);
-const QColor kFieldColour(0xE6, 0xF3, 0xFB);
 
 // What the operator types into the field turns upper case at once, by the
 // locale's rules: in Turkish "i" becomes "İ" and "ı" becomes "I". Texts set

@@ -9,6 +9,8 @@
 
 #include "settings/ayar.h"
 
+#include "settings/look.h"
+
 #include "app/Unit1.h"
 #include "port/services.h"
 #include "settings/kayit.h"
@@ -31,7 +33,6 @@
 
 namespace {
 
-const QColor kFieldColour(0xE6, 0xF3, 0xFB);
 // The list's background is the system's caption-text colour, white.
 const QColor kCaptionTextColour(Qt::white);
 constexpr int kListItemHeight = 13;
@@ -167,17 +168,6 @@ QLineEdit* makeShownField(QWidget* parent, const char* name, const QRect& place)
     field->setReadOnly(true);
     setBaseColour(field, kFieldColour);
     return field;
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption,
-                        const QRect& place)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(place);
-    // Enter does not click it: the window has no default button.
-    button->setAutoDefault(false);
-    return button;
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "settings/ayar.h"
 
+#include "settings/look.h"
+
 #include "port/services.h"
 #include "solar/averagetilt.h"
 #include "solar/sunmessages.h"
@@ -24,12 +26,6 @@
 #include <utility>
 
 namespace {
-
-const QColor kFieldColour(0xE6, 0xF3, 0xFB);
-const QColor kResultBackground(0xBF, 0xE4, 0xF9);
-const QColor kResultText(0x00, 0x40, 0x80);
-// 14 point at 96 dots per inch.
-constexpr int kResultFontPixels = 19;
 
 // Calls `handler` whenever the watched widget receives the focus, however it
 // came: a click in the field or on its arrows, Tab, a shortcut.
@@ -94,32 +90,18 @@ void Tayarf::buildTiltGroup()
     yillik = makeOption(yukseklikhesap, "yillik", QStringLiteral("Yıllık"), QRect(16, 88, 49, 17));
     ozel = makeOption(yukseklikhesap, "ozel", QStringLiteral("Özel"), QRect(16, 104, 49, 17));
 
-    se1 = new SpinEdit(yukseklikhesap);
-    se1->setObjectName(QStringLiteral("se1"));
-    se1->setGeometry(72, 98, 57, 22);
-    se1->setRange(2, 3650);
-    se1->setValue(2);
+    se1 = makeSpinEdit(yukseklikhesap, "se1", QRect(72, 98, 57, 22), 2, 3650, 2);
     setBaseColour(se1, kFieldColour);
 
-    hesapla = new QPushButton(QStringLiteral("&Hesapla"), yukseklikhesap);
-    hesapla->setObjectName(QStringLiteral("hesapla"));
-    hesapla->setGeometry(16, 128, 57, 25);
-    // The window has no default button: Enter clicks nothing.
-    hesapla->setAutoDefault(false);
+    hesapla =
+        makeButton(yukseklikhesap, "hesapla", QStringLiteral("&Hesapla"), QRect(16, 128, 57, 25));
 
     // Emptied by the window's creation; the designed text shows only until then.
     sonuclbl = new QLabel(QStringLiteral("45.00"), yukseklikhesap);
     sonuclbl->setObjectName(QStringLiteral("sonuclbl"));
     sonuclbl->setGeometry(80, 128, 56, 25);
     sonuclbl->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    fillBackground(sonuclbl, kResultBackground);
-    QPalette palette = sonuclbl->palette();
-    palette.setColor(QPalette::WindowText, kResultText);
-    sonuclbl->setPalette(palette);
-    QFont font = designFont();
-    font.setPixelSize(kResultFontPixels);
-    font.setBold(true);
-    sonuclbl->setFont(font);
+    styleReadout(sonuclbl);
 
     QWidget* previous = nullptr;
     for (QWidget* control : std::initializer_list<QWidget*>{haftalik, aylik, aylik3, aylik6, yillik,

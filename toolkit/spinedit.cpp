@@ -151,3 +151,14 @@ void SpinEdit::noteValue()
         emit valueChanged(now);
     }
 }
+
+SpinEdit* makeSpinEdit(QWidget* parent, const char* name, const QRect& place, int minimum,
+                       int maximum, int value)
+{
+    auto* spin = new SpinEdit(parent);
+    spin->setObjectName(QString::fromLatin1(name));
+    spin->setGeometry(place);
+    spin->setRange(minimum, maximum);
+    spin->setValue(value);
+    return spin;
+}

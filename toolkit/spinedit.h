@@ -59,3 +59,7 @@ private:
     int maximum_ = 99;
     int lastValue_ = 0;
 };
+
+// A spin edit at its designed place with its range and value.
+SpinEdit* makeSpinEdit(QWidget* parent, const char* name, const QRect& place, int minimum,
+                       int maximum, int value);

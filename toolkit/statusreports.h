@@ -54,3 +54,18 @@ class ReportedError : public zenitra::HandlerError
 public:
     using HandlerError::HandlerError;
 };
+
+// Runs one tick of a timer's handler. A tick never waits on a box: what goes
+// wrong in it is reported under the cause `tick`, once, and stays until the
+// tick next completes; an error its reader has reported already stays under
+// the reader's cause.
+template <typename Tick> void runTick(StatusReports& reports, const void* tick, Tick&& handler)
+{
+    try {
+        handler();
+        reports.clear(tick);
+    } catch (const ReportedError&) {
+    } catch (const zenitra::HandlerError& error) {
+        reports.raise(tick, error.text());
+    }
+}

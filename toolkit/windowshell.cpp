@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPixmap>
+#include <QPushButton>
 #include <QWidget>
 
 QString pickerDateFormat(const QLocale& locale)
@@ -130,4 +131,14 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, int
     label->adjustSize();
     label->move(left, top);
     return label;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption,
+                        const QRect& place)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(place);
+    button->setAutoDefault(false);
+    return button;
 }

@@ -8,6 +8,8 @@
 
 class QIcon;
 class QLabel;
+class QPushButton;
+class QRect;
 class QWidget;
 
 // The fixed frame every window of the program shares: object name, caption,
@@ -26,6 +28,11 @@ void setBaseColour(QWidget* widget, const QColor& colour);
 
 // A label sized to its caption at its designed place.
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, int left, int top);
+
+// A push button at its designed place. Enter does not click it: the windows
+// that have a default button say so themselves.
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption,
+                        const QRect& place);
 
 // A bitmap button's glyph from the resources ":/glyphs/<name>.bmp" and
 // "<name>-disabled.bmp", each with its bottom-left colour transparent.
