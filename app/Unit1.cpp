@@ -508,9 +508,14 @@ void Tanaf::FormCloseQuery(QObject* /*Sender*/, bool& CanClose)
                                           QStringLiteral("Çıkmak istiyormusunuz?"));
     if (!CanClose)
         return;
+    // No tick may switch a line on between the confirmation and the end.
+    stopEveryRun();
+}
+
+void Tanaf::stopEveryRun()
+{
     if (otomatikcalistir->text() == QStringLiteral("Durdur"))
         otomatikcalistirClick(otomatikcalistir);
-    // No tick may switch a line on between the confirmation and the end.
     ileritmr->setEnabled(false);
     geritmr->setEnabled(false);
     resettmr->setEnabled(false);

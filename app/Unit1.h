@@ -2,6 +2,7 @@
 
 #include "solar/sunmessages.h"
 #include "toolkit/handlerguard.h"
+#include "tracker/motorwatch.h"
 
 #include <QWidget>
 
@@ -65,6 +66,12 @@ public:
     // Starts or stops automatic run; closing the window stops it.
     void otomatikcalistirClick(QObject* Sender);
     void otomatikcalistirtmrTimer(QObject* Sender);
+    // Automatic run's reset for the night: the operator's reset, marked as
+    // automatic run's own.
+    void startNightReturn();
+    // Stops every run under way: automatic run by its own stop, the drive and
+    // reset timers, the settings window's jog. Writes no line itself.
+    void stopEveryRun();
 
     // Shows or hides the graph window (views/resim.cpp).
     void grafikbtnClick(QObject* Sender);
@@ -82,6 +89,8 @@ public:
     StatusReports& statusReports() { return *statusReports_; }
 
     Services& services() const { return services_; }
+    // What the monitor's motor watch has seen of the lines.
+    MotorWatch& motorWatch() { return motorWatch_; }
     SunMessages& sunMessages() { return sunMessages_; }
 
     // The noon altitude of the last calculation, in degrees.
@@ -95,6 +104,11 @@ public:
     char sonreed = '0';
     // The daylight flag, kept by the safety monitor, read by automatic run.
     bool gunduz = false;
+    // The reset under way is automatic run's return for the night.
+    bool nightReturnReset = false;
+    // An unattended run came home for the night and moves the panel again
+    // only once the day has begun.
+    bool waitingForMorning = false;
 
     // Input group.
     QGroupBox* girdiler = nullptr;
@@ -187,6 +201,7 @@ private:
     Services& services_;
     SunMessages sunMessages_;
     std::unique_ptr<StatusReports> statusReports_;
+    MotorWatch motorWatch_;
 };
 
 // The one main window of the run.

@@ -18,7 +18,9 @@ enum class Option
     SimLog,
     SimClock,
     SimClockRate,
-    SimFault
+    SimFault,
+    MotorWatch,
+    Unattended
 };
 
 // The range a number option's value must keep: above `above`, at most `atMost`.
@@ -33,10 +35,11 @@ struct OptionSpec
 {
     Option option;
     const char* name;
-    const char* valueName;
+    const char* valueName;                    // nullptr: a switch, which takes no value
     const char* help;                         // what it does, for --help
     double ProgramOptions::*number = nullptr; // where a number option's value goes
     NumberRange range{0.0, 0.0};              // a number option's bounds, checked and told
+    const char* defaultText = nullptr;        // the help's default, where it is no number
 };
 
 // Every option, in the order of the help. The checks and the help both read
@@ -63,6 +66,13 @@ constexpr std::array kOptions{
                &ProgramOptions::simClockRate, NumberRange{0.0, kSimClockRateMax}},
     OptionSpec{Option::SimFault, "--sim-fault", "NAME",
                "give the simulated tracker a fault (see below); may be repeated"},
+    OptionSpec{Option::MotorWatch, "--motor-watch", "SECONDS",
+               "stop every run when a drive line has been on this long without a level change "
+               "of the reed line",
+               &ProgramOptions::motorWatch, NumberRange{0.0, kMotorWatchMax}, "off"},
+    OptionSpec{Option::Unattended, "--unattended", nullptr,
+               "keep automatic run waiting through the night instead of halting it, and open no "
+               "box from a timer"},
 };
 
 // A bound or a default as the help and the errors write it: 1000000, not 1e+06.
@@ -181,6 +191,11 @@ public:
             return dateTime();
         case Option::SimFault:
             return fault();
+        case Option::MotorWatch:
+            return number();
+        case Option::Unattended:
+            options_.unattended = true;
+            return {};
         }
         return {};
     }
@@ -285,6 +300,16 @@ ParseResult parseCommandLine(const QStringList& arguments)
                               : QStringLiteral("unknown option '%1'").arg(name));
             continue;
         }
+        if (spec->valueName == nullptr) {
+            if (equals >= 0)
+                fail(QStringLiteral("%1 takes no value").arg(name));
+            else if (given.contains(name))
+                fail(QStringLiteral("%1 given twice").arg(name));
+            else
+                ValueReader(*spec, QString(), options).read();
+            given.append(name);
+            continue;
+        }
         QString value;
         if (equals >= 0)
             value = argument.mid(equals + 1);
@@ -318,6 +343,16 @@ ParseResult parseCommandLine(const QStringList& arguments)
         }
     }
     return {options, {}};
+}
+
+RunOptions runOptionsOf(const ProgramOptions& options)
+{
+    RunOptions run;
+    if (options.motorWatch > 0.0)
+        run.motorWatch = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::duration<double>(options.motorWatch));
+    run.unattended = options.unattended;
+    return run;
 }
 
 namespace {
@@ -361,11 +396,16 @@ QString commandLineHelp()
     for (const OptionSpec& spec : kOptions) {
         QString description = QLatin1String(spec.help);
         if (spec.number)
-            description += QStringLiteral(", %1 (default %2)")
-                               .arg(rangeText(spec.range), plainNumber(defaults.*spec.number));
-        options += helpEntry(
-            QStringLiteral("%1 %2").arg(QLatin1String(spec.name), QLatin1String(spec.valueName)),
-            description);
+            description +=
+                QStringLiteral(", %1 (default %2)")
+                    .arg(rangeText(spec.range), spec.defaultText != nullptr
+                                                    ? QLatin1String(spec.defaultText)
+                                                    : plainNumber(defaults.*spec.number));
+        const QString option = spec.valueName == nullptr
+                                   ? QLatin1String(spec.name)
+                                   : QStringLiteral("%1 %2").arg(QLatin1String(spec.name),
+                                                                 QLatin1String(spec.valueName));
+        options += helpEntry(option, description);
     }
     options += helpEntry(QStringLiteral("-h, --help"), QStringLiteral("show this help and exit"));
 

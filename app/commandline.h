@@ -1,5 +1,7 @@
 #pragma once
 
+#include "port/services.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -17,6 +19,8 @@ struct ProgramOptions
     std::optional<QDateTime> simClock; // --sim-clock: the program's clock starts here (local time)
     double simClockRate = 1.0;         // --sim-clock-rate: how much faster the program's clock runs
     QStringList simFaults;             // --sim-fault: names from simFaultNames(), as given
+    double motorWatch = 0.0;           // --motor-watch: seconds without a reed change; 0 = off
+    bool unattended = false;           // --unattended: automatic run waits through the night
     bool help = false;                 // --help / -h: print commandLineHelp() and do nothing else
 };
 
@@ -34,6 +38,7 @@ inline constexpr double kSimForwardLimitAbove =
     24.0;                                            // the home angle: the forward end lies past it
 inline constexpr double kSimForwardLimitMax = 180.0; // the panel never goes past lying flat
 inline constexpr double kSimClockRateMax = 1e6;      // keeps the scaled clock far from overflow
+inline constexpr double kMotorWatchMax = 3600.0;     // an hour without a reed change is no watch
 
 // The faults the simulated tracker can be told to have, in the order of the help.
 const QStringList& simFaultNames();
@@ -42,13 +47,17 @@ const QStringList& simFaultNames();
 // QCoreApplication::arguments().mid(1) after the application object has taken
 // Qt's own options (-platform, -style, ...) out of the list.
 //
-// Every option takes its value as the next argument or after '='. A next
+// Every option but --unattended takes its value as the next argument or
+// after '='. A next
 // argument that begins with '-' and is not a number is taken for an option,
 // so "--sim-log --port x" reports the missing log name. Numbers are written
 // with a point whatever the locale, with or without a sign and an exponent
 // (2.5, +3, 1e1, 2.5E-1); words such as "inf" and "nan" are no numbers.
 // --help anywhere wins over everything else on the line, errors included.
 ParseResult parseCommandLine(const QStringList& arguments);
+
+// The run options the windows take from the command line.
+RunOptions runOptionsOf(const ProgramOptions& options);
 
 // The English usage text for the terminal, ending with a newline.
 QString commandLineHelp();

@@ -5,7 +5,7 @@
 #include "app/portfailurewatch.h"
 #include "app/simulationcontrol.h"
 #include "app/startup.h"
-#include "app/terminationsignals.h"
+#include "app/terminationstop.h"
 #include "port/lines.h"
 #include "port/services.h"
 #include "toolkit/clock.h"
@@ -54,21 +54,10 @@ int run(ZenitraApplication& app, const ProgramOptions& options)
 
     // From here on, whatever way the program ends, both drive lines go off.
     app.setSafeStop([&backend] { driveLinesOff(backend); });
-    TerminationSignals termination;
-    bool terminating = false;
-    int terminationStatus = 0;
-    QObject::connect(&termination, &TerminationSignals::received, &app,
-                     [&backend, &terminating, &terminationStatus](int signalNumber) {
-                         driveLinesOff(backend);
-                         if (!terminating) {
-                             terminating = true;
-                             terminationStatus = 128 + signalNumber;
-                             QCoreApplication::exit(terminationStatus);
-                         }
-                     });
+    TerminationStop termination(backend, [](int status) { QCoreApplication::exit(status); });
 
     QtDialogs dialogs;
-    Services services{dialogs, *clock, backend};
+    Services services{dialogs, *clock, backend, runOptionsOf(options)};
     int status = 0;
     {
         ProgramWindows windows(services);
@@ -76,13 +65,14 @@ int run(ZenitraApplication& app, const ProgramOptions& options)
             addSimulationControl(windows.main(), *simulator);
         std::optional<PortFailureWatch> failureWatch;
         if (PpdevPort* realPort = port->realPort())
-            failureWatch.emplace(*realPort, dialogs, windows.main().statusReports());
+            failureWatch.emplace(*realPort, dialogs, windows.main().statusReports(),
+                                 !options.unattended);
         // A signal that came while a box of the start was open ended only
         // that box's loop: the program ends without showing its window.
-        if (terminating) {
+        if (termination.terminating()) {
             driveLinesOff(backend);
             app.setSafeStop({});
-            return terminationStatus;
+            return termination.status();
         }
         windows.main().show();
         status = QApplication::exec();

@@ -14,10 +14,10 @@ constexpr std::chrono::milliseconds kCheckInterval{1000};
 } // namespace
 
 PortFailureWatch::PortFailureWatch(PpdevPort& port, Dialogs& dialogs, StatusReports& reports,
-                                   QObject* parent)
+                                   bool boxes, QObject* parent)
     : QObject(parent), port_(port), dialogs_(dialogs), reports_(reports),
       timer_(new WindowTimer(QStringLiteral("portfailuretmr"), kCheckInterval, this)),
-      seenFailures_(port.failureCount())
+      seenFailures_(port.failureCount()), boxes_(boxes)
 {
     connect(timer_, &WindowTimer::tick, this, &PortFailureWatch::check);
     timer_->setEnabled(true);
@@ -37,7 +37,7 @@ void PortFailureWatch::check()
         port_.lastError() + QStringLiteral("\nPort hatları okunup yazılamıyor: motorun durumu "
                                            "izlenemiyor. Bağlantıyı denetleyin.");
     reports_.raise(this, QString(text).replace(u'\n', u' '));
-    if (inSpell_)
+    if (inSpell_ || !boxes_)
         return;
     inSpell_ = true;
     // The box is modal; checks that come while it is open find the spell going on.

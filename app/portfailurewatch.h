@@ -18,7 +18,8 @@ class PortFailureWatch : public QObject
     Q_OBJECT
 
 public:
-    PortFailureWatch(PpdevPort& port, Dialogs& dialogs, StatusReports& reports,
+    // Without boxes (an unattended run), the status reports alone tell of it.
+    PortFailureWatch(PpdevPort& port, Dialogs& dialogs, StatusReports& reports, bool boxes = true,
                      QObject* parent = nullptr);
 
     // One look at the port's failure count; the timer calls it every second.
@@ -31,4 +32,5 @@ private:
     WindowTimer* timer_;
     int seenFailures_ = 0;
     bool inSpell_ = false;
+    bool boxes_;
 };

@@ -1,8 +1,24 @@
 #pragma once
 
-class Clock;
+#include "toolkit/clock.h"
+
+#include <chrono>
+#include <optional>
+
 class Dialogs;
 class PortBackend;
+
+// How the operator asked the tracker to be run; both are off unless given on
+// the command line.
+struct RunOptions
+{
+    // --motor-watch: every run stops when a drive line has been on this long
+    // without a level change of the reed line.
+    std::optional<std::chrono::nanoseconds> motorWatch;
+    // --unattended: automatic run waits through the night instead of halting,
+    // and nothing a tick raises waits for a click.
+    bool unattended = false;
+};
 
 // What the windows need from outside themselves. The program passes the real
 // ones; tests pass scripted ones.
@@ -11,4 +27,7 @@ struct Services
     Dialogs& dialogs;
     Clock& clock;
     PortBackend& port;
+    RunOptions run = {};
+    // Real time, for the motor watch; read on every monitor tick.
+    MonotonicClock monotonic = steadyMonotonicClock();
 };

@@ -57,14 +57,6 @@ const SimulatorSettings& checked(const SimulatorSettings& s)
 
 } // namespace
 
-MonotonicClock steadyMonotonicClock()
-{
-    return [] {
-        return std::chrono::duration_cast<nanoseconds>(
-            std::chrono::steady_clock::now().time_since_epoch());
-    };
-}
-
 struct SimulatedTracker::Crossing
 {
     enum class Line

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "port/portbackend.h"
+#include "toolkit/clock.h"
 
 #include <chrono>
 #include <cstdint>
@@ -26,10 +27,6 @@ enum class SwitchFault
     StuckOpen,
     StuckClosed
 };
-
-// A time source that never goes back; the motor's run is measured on it.
-using MonotonicClock = std::function<std::chrono::nanoseconds()>;
-MonotonicClock steadyMonotonicClock();
 
 // The tracker without hardware, as a port backend: a panel that the drive lines
 // turn, a reed sensor and two end switches on the status lines, faults that can

@@ -59,6 +59,17 @@ bool nightWithPanelOut(const Tanaf& window, const LineSnapshot& lines)
     return nightForReturn(window.gunduz, daylightClockOf(window.saatedit->time(), sunrise, sunset));
 }
 
+// Whether an unattended run that came home for the night may move the panel
+// again: the flag set inside the daylight window. The flag alone is not
+// enough, since a sunset past midnight the day before leaves it set until
+// sunrise.
+bool morningHasCome(const Tanaf& window)
+{
+    return window.gunduz &&
+           inDaylightWindow(daylightClockOf(window.saatedit->time(), window.dogusedit->text(),
+                                            window.batisedit->text()));
+}
+
 } // namespace
 
 void Tanaf::otomatikcalistirClick(QObject* /*Sender*/)
@@ -67,6 +78,7 @@ void Tanaf::otomatikcalistirClick(QObject* /*Sender*/)
     portoku(services().port, lines);
     if (otomatikcalistir->text() == kAutomaticRunIdle) {
         // The first tick decides what moves; starting writes nothing.
+        waitingForMorning = false;
         setAutomaticRun(*this, true);
         return;
     }
@@ -92,10 +104,18 @@ void Tanaf::otomatikcalistirtmrTimer(QObject* /*Sender*/)
     // target may lie short of the forward end switch, and the target reaches
     // the night threshold only hours after sunset, or not before midnight at
     // all in the far north. The reset halts automatic run; the operator
-    // starts the next day's tracking.
+    // starts the next day's tracking, unless the run is unattended.
     if (nightWithPanelOut(*this, lines)) {
-        resetbtnClick(resetbtn);
+        startNightReturn();
         return;
+    }
+    // Only an unattended run ticks through its reset; the reset owns the motor.
+    if (resettmr->isEnabled())
+        return;
+    if (waitingForMorning) {
+        if (!morningHasCome(*this))
+            return;
+        waitingForMorning = false;
     }
     if (!gunduz)
         return;
@@ -107,5 +127,5 @@ void Tanaf::otomatikcalistirtmrTimer(QObject* /*Sender*/)
         return;
     }
     if (lines.s5 == '1' && targetAngle() >= kNightThreshold)
-        resetbtnClick(resetbtn);
+        startNightReturn();
 }

@@ -7,6 +7,7 @@
 #include "port/lines.h"
 #include "port/services.h"
 #include "toolkit/errors.h"
+#include "toolkit/quietset.h"
 #include "toolkit/rotatableimage.h"
 #include "toolkit/statuspanels.h"
 #include "toolkit/statusreports.h"
@@ -14,7 +15,11 @@
 #include "tracker/linewatch.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimeEdit>
+
+#include <chrono>
+#include <optional>
 
 namespace {
 
@@ -119,8 +124,8 @@ void keepDaylight(Tanaf& window)
 }
 
 // The tick's second job: one read of the lines; both drive lines on are
-// switched off at once.
-void watchLines(Tanaf& window)
+// switched off at once. Returns the lines as they stand after it.
+LineSnapshot watchLines(Tanaf& window)
 {
     PortBackend& port = window.services().port;
     LineSnapshot lines;
@@ -132,6 +137,30 @@ void watchLines(Tanaf& window)
         lines.d1 = '0';
         portyaz(port, lines);
     }
+    return lines;
+}
+
+// The tick's third job, where the operator asked for it: a drive line on while
+// the reed line has not moved for the watch's time stops every run, whichever
+// it is, and switches both drive lines off. The report stays until a drive
+// next starts.
+void watchMotor(Tanaf& window, const LineSnapshot& lines)
+{
+    const std::optional<std::chrono::nanoseconds> limit = window.services().run.motorWatch;
+    if (!limit)
+        return;
+    MotorWatch& watch = window.motorWatch();
+    const bool stalled = watch.stalled(lines, window.services().monotonic(), *limit);
+    StatusReports& reports = window.statusReports();
+    if (watch.driveStarted())
+        reports.clear(&watch);
+    if (!stalled)
+        return;
+    window.stopEveryRun();
+    setCaption(window.manuelcalistir, QStringLiteral("Manuel Çalıştır"));
+    driveLinesOff(window.services().port);
+    reports.raise(&watch, QStringLiteral("Motor döndürülüyor ama reed algılayıcısı hareket "
+                                         "bildirmiyor: tüm çalışmalar durduruldu."));
 }
 
 } // namespace
@@ -139,5 +168,5 @@ void watchLines(Tanaf& window)
 void Tanaf::guvenliktmrTimer(QObject* /*Sender*/)
 {
     keepDaylight(*this);
-    watchLines(*this);
+    watchMotor(*this, watchLines(*this));
 }

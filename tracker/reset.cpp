@@ -7,25 +7,39 @@
 #include "toolkit/rotatableimage.h"
 #include "toolkit/windowtimer.h"
 
+#include <QPushButton>
+
 namespace {
 
 // motoraci at the home end, where the backward end switch closes.
 constexpr long double kHomeAngle = 24.0L;
 
 // A reset owns the motor: whatever else was driving it, or about to, stops on
-// every reset tick, and automatic run halts until the operator stops it.
+// every reset tick, and automatic run halts until the operator stops it. An
+// unattended run's return for the night leaves automatic run on: it waits for
+// the morning, and starts no drive while the reset is under way.
 void stopOtherDrives(Tanaf& window)
 {
     window.ileritmr->setEnabled(false);
     window.geritmr->setEnabled(false);
-    window.otomatikcalistirtmr->setEnabled(false);
+    if (!(window.services().run.unattended && window.nightReturnReset))
+        window.otomatikcalistirtmr->setEnabled(false);
 }
 
 } // namespace
 
 void Tanaf::resetbtnClick(QObject* /*Sender*/)
 {
+    nightReturnReset = false;
     resettmr->setEnabled(true);
+}
+
+void Tanaf::startNightReturn()
+{
+    resetbtnClick(resetbtn);
+    nightReturnReset = true;
+    if (services().run.unattended)
+        waitingForMorning = true;
 }
 
 void Tanaf::resettmrTimer(QObject* /*Sender*/)
@@ -43,6 +57,7 @@ void Tanaf::resettmrTimer(QObject* /*Sender*/)
         resettmr->setEnabled(false);
         motordurumresim->hide();
         stopOtherDrives(*this);
+        nightReturnReset = false;
         return;
     }
     // However long it takes: the home switch is the only way this drive ends
