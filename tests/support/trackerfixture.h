@@ -14,7 +14,9 @@
 // The whole program's windows on the simulated tracker, with scripted dialogs,
 // a standing program clock and a stepped motor clock: the panel moves only
 // when the test moves time on, and no timer ticks unless the test runs the
-// event loop, so each tick is the test's own call of its handler.
+// event loop, so each tick is the test's own call of its handler. The run
+// options (services.run) are read on every tick: a test may set them at any
+// time.
 struct TrackerFixture
 {
     explicit TrackerFixture(SimulatorSettings settings = {},
@@ -23,6 +25,8 @@ struct TrackerFixture
           tracker(settings, [this] { return monotonic; }), services{dialogs, clock, tracker},
           windows(std::make_unique<ProgramWindows>(services))
     {
+        // The motor watch times the same stepped motor clock.
+        services.monotonic = [this] { return monotonic; };
         // The monitor is enabled at creation; a test that wants it runs its
         // handler or the event loop itself.
         main().guvenliktmr->setEnabled(false);
