@@ -415,7 +415,8 @@ QString commandLineHelp()
                       .arg(QLatin1String(fault.name), -20)
                       .arg(QLatin1String(fault.description));
     return QStringLiteral(
-               "Usage: zenitra [--port DEVICE | simulation options]\n"
+               "Usage: zenitra [--port DEVICE | simulation options] [--motor-watch SECONDS]\n"
+               "               [--unattended]\n"
                "\n"
                "Zenitra computes the sun's position and drives a single-axis solar-panel\n"
                "tracker through the PC's parallel port. Without --port the program runs on\n"
@@ -427,7 +428,8 @@ QString commandLineHelp()
                "Faults of the simulated tracker:\n"
                "%2"
                "\n"
-               "Options take their value as the next argument or after '=' (--sim-speed=2.5).\n"
+               "Options but --unattended take their value as the next argument or after '='\n"
+               "(--sim-speed=2.5).\n"
                "Numbers are written with a point, whatever the locale, and may have a sign\n"
                "and an exponent (1e3). The --sim- options cannot be used with --port.\n")
         .arg(options, faults);

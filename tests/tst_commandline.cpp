@@ -19,6 +19,7 @@ private slots:
     void numbersTakeThePointInAnyLocale();
     void helpStatesTheBoundsTheChecksApply_data();
     void helpStatesTheBoundsTheChecksApply();
+    void runOptionsComeFromTheLine();
     void refusesATimeTheLocalClocksSkip();
     void helpListsEveryOptionAndDefault();
 };
@@ -94,6 +95,21 @@ void TestCommandLine::acceptsGoodLines_data()
     oddLog.simLog = QStringLiteral("-state.log");
     QTest::newRow("a dash-led file name after =") << split("--sim-log=-state.log") << oddLog;
 
+    ProgramOptions guarded;
+    guarded.portDevice = QStringLiteral("/dev/parport0");
+    guarded.motorWatch = 0.75;
+    guarded.unattended = true;
+    QTest::newRow("the watch and unattended, with a real port")
+        << split("--port /dev/parport0 --motor-watch 0.75 --unattended") << guarded;
+    guarded.portDevice.reset();
+    guarded.motorWatch = 2.0;
+    QTest::newRow("the watch after =, in simulation")
+        << split("--unattended --sim-speed 3 --motor-watch=2") << [&] {
+               ProgramOptions options = guarded;
+               options.simSpeed = 3.0;
+               return options;
+           }();
+
     ProgramOptions midnight;
     midnight.simClock = local(2024, 12, 31, 23, 59, 59);
     QTest::newRow("last second of the year")
@@ -118,6 +134,8 @@ void TestCommandLine::acceptsGoodLines()
         QCOMPARE(got.simClock->timeSpec(), Qt::LocalTime);
     QCOMPARE(got.simClockRate, expected.simClockRate);
     QCOMPARE(got.simFaults, expected.simFaults);
+    QCOMPARE(got.motorWatch, expected.motorWatch);
+    QCOMPARE(got.unattended, expected.unattended);
     QCOMPARE(got.help, false);
 }
 
@@ -234,6 +252,12 @@ void TestCommandLine::refusesBadLines_data()
         << split("--sim-clock-rate 60 --port /dev/parport0")
         << QStringLiteral("--sim-clock-rate") + QLatin1String(withPort);
 
+    QTest::newRow("unattended with a value")
+        << split("--unattended=yes") << "--unattended takes no value";
+    QTest::newRow("unattended twice")
+        << split("--unattended --unattended") << "--unattended given twice";
+    QTest::newRow("a watch without its seconds")
+        << split("--motor-watch --unattended") << "--motor-watch needs a value (SECONDS)";
     QTest::newRow("the first error is the one told")
         << split("--sim-speed x --bogus")
         << QStringLiteral("--sim-speed: ") + QString::fromUtf8(notNumber).arg("x");
@@ -306,6 +330,9 @@ void TestCommandLine::helpStatesTheBoundsTheChecksApply_data()
     QTest::newRow("--sim-clock-rate")
         << "--sim-clock-rate" << QStringList{"1e-3", "1e6", "1000000"}
         << QStringList{"0", "1000000.1", "1.000001e6"} << "greater than 0 and at most 1000000";
+    QTest::newRow("--motor-watch")
+        << "--motor-watch" << QStringList{"1e-3", "0.5", "3600"}
+        << QStringList{"0", "-1", "3600.5", "1e4"} << "greater than 0 and at most 3600";
 }
 
 void TestCommandLine::helpStatesTheBoundsTheChecksApply()
@@ -331,6 +358,21 @@ void TestCommandLine::helpStatesTheBoundsTheChecksApply()
     const qsizetype end = help.indexOf(QStringLiteral("\n  -"), start + 1);
     const QString entry = help.mid(start, end - start).simplified();
     QVERIFY2(entry.contains(bounds + QStringLiteral(" (default ")), qPrintable(entry));
+}
+
+void TestCommandLine::runOptionsComeFromTheLine()
+{
+    using namespace std::chrono_literals;
+    const RunOptions off = runOptionsOf(ProgramOptions());
+    QVERIFY(!off.motorWatch.has_value());
+    QVERIFY(!off.unattended);
+
+    ProgramOptions options;
+    options.motorWatch = 0.25;
+    options.unattended = true;
+    const RunOptions on = runOptionsOf(options);
+    QCOMPARE(on.motorWatch, std::optional<std::chrono::nanoseconds>(250ms));
+    QVERIFY(on.unattended);
 }
 
 void TestCommandLine::refusesATimeTheLocalClocksSkip()
@@ -364,6 +406,9 @@ void TestCommandLine::helpListsEveryOptionAndDefault()
         QStringLiteral("--sim-clock YYYY-MM-DDTHH:MM:SS"),
         QStringLiteral("--sim-clock-rate N"),
         QStringLiteral("--sim-fault NAME"),
+        QStringLiteral("--motor-watch SECONDS"),
+        QStringLiteral("\n  --unattended "),
+        QStringLiteral("(default off)"),
         QStringLiteral("-h, --help"),
         QStringLiteral("(default 3)"),
         QStringLiteral("(default 156)"),
