@@ -56,12 +56,11 @@ enum class Cause
 // Whether the path names a file that is not a ppdev device: a folder, a plain
 // file, /dev/null, the printer's /dev/lp0. A path that cannot be looked at
 // tells nothing; then the error decides.
-bool namesSomethingElse(PpdevSystem& system, const QString& device)
+bool namesSomethingElse(PpdevSystem& system, const QString& device, struct stat* info)
 {
-    struct stat info = {};
-    if (system.stat(device.toLocal8Bit().constData(), &info) != 0)
+    if (system.stat(device.toLocal8Bit().constData(), info) != 0)
         return false;
-    return !S_ISCHR(info.st_mode) || major(info.st_rdev) != PP_MAJOR;
+    return !S_ISCHR(info->st_mode) || major(info->st_rdev) != PP_MAJOR;
 }
 
 Cause causeOf(int error, bool claiming, bool somethingElse)
@@ -120,7 +119,8 @@ PortOpenError openError(PpdevSystem& system, const QString& device, int error, b
 {
     const QString what = claiming ? QStringLiteral("Paralel port kullanıma alınamadı")
                                   : QStringLiteral("Paralel port açılamadı");
-    const Cause cause = causeOf(error, claiming, namesSomethingElse(system, device));
+    struct stat info = {};
+    const Cause cause = causeOf(error, claiming, namesSomethingElse(system, device, &info));
     return PortOpenError(what + QStringLiteral(": ") + device + QStringLiteral(": ") +
                          reason(error) + QStringLiteral(".\n") + fixFor(cause));
 }
@@ -140,6 +140,14 @@ PpdevPort::PpdevPort(const QString& device, PpdevSystem& system) : system_(&syst
 
 void PpdevPort::openAndClaim()
 {
+    // A path that names something other than a ppdev device is never opened:
+    // opening a serial line raises its modem lines, a tape may rewind, and
+    // another driver would be sent ppdev's requests.
+    struct stat info = {};
+    if (namesSomethingElse(*system_, device_, &info)) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : ENOTTY;
+        throw openError(*system_, device_, error, false);
+    }
     fd_ = system_->open(device_.toLocal8Bit().constData(), O_RDWR | O_CLOEXEC);
     if (fd_ < 0) {
         const int error = errno;

@@ -168,6 +168,8 @@ private slots:
     void failureNamesDeviceReasonAndItsOneFix();
     void realSystemNamesTheCause_data();
     void realSystemNamesTheCause();
+    void somethingElseIsNeverOpened_data();
+    void somethingElseIsNeverOpened();
     void claimFailureClosesTheDevice_data();
     void claimFailureClosesTheDevice();
     void failuresWhileRunningAreRememberedNotThrown();
@@ -245,21 +247,8 @@ void TestPpdev::failureNamesDeviceReasonAndItsOneFix_data()
     QTest::newRow("direction refused") << "PPDATADIR" << EIO << "parport"
                                        << "unusual";
 
-    // What the path names comes first: no group or module makes a port of it.
-    QTest::newRow("folder") << "open" << EISDIR << "folder"
-                            << "not a port";
-    QTest::newRow("plain file nobody may open") << "open" << EACCES << "plain file"
-                                                << "not a port";
-    QTest::newRow("plain file") << "PPEXCL" << ENOTTY << "plain file"
-                                << "not a port";
-    QTest::newRow("socket") << "open" << ENXIO << "socket"
-                            << "not a port";
-    QTest::newRow("/dev/null") << "PPEXCL" << ENOTTY << "/dev/null"
-                               << "not a port";
-    QTest::newRow("the printer's device") << "PPEXCL" << EINVAL << "printer /dev/lp0"
-                                          << "not a port";
-    QTest::newRow("printer's device without permission") << "open" << EACCES << "printer /dev/lp0"
-                                                         << "not a port";
+    // Whatever a device that is a ppdev device by its number says, its own
+    // error decides; the printer's device is never opened (see below).
     // A path that cannot be looked at leaves it to the error.
     QTest::newRow("no device file") << "open" << ENOENT << "missing"
                                     << "module";
@@ -294,6 +283,40 @@ void TestPpdev::failureNamesDeviceReasonAndItsOneFix()
         QCOMPARE(system.calls, QStringList{kOpen}); // nothing to close
 }
 
+void TestPpdev::somethingElseIsNeverOpened_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<int>("error"); // the reason the text gives
+
+    QTest::newRow("folder") << "folder" << EISDIR;
+    QTest::newRow("plain file") << "plain file" << ENOTTY;
+    QTest::newRow("socket") << "socket" << ENOTTY;
+    QTest::newRow("/dev/null") << "/dev/null" << ENOTTY;
+    QTest::newRow("the printer's device") << "printer /dev/lp0" << ENOTTY;
+}
+
+void TestPpdev::somethingElseIsNeverOpened()
+{
+    QFETCH(QString, node);
+    QFETCH(int, error);
+
+    // Opening a serial line would raise its modem lines, and another driver
+    // would be sent the port's requests: what the path names comes first, and
+    // no group or module makes a port of it.
+    RecordingSystem system;
+    system.node = nodeNamed(node);
+    try {
+        PpdevPort port(QStringLiteral("/dev/parport0"), system);
+        QFAIL("something that is no parallel port was taken for one");
+    } catch (const PortOpenError& e) {
+        verifyFailureText(e.text(),
+                          QStringLiteral("Paralel port açılamadı: /dev/parport0: ") +
+                              reason(error) + u'.',
+                          "not a port");
+    }
+    QCOMPARE(system.calls, QStringList());
+}
+
 void TestPpdev::realSystemNamesTheCause_data()
 {
     QTest::addColumn<QString>("device");
@@ -309,8 +332,8 @@ void TestPpdev::realSystemNamesTheCause_data()
     QTest::newRow("no such device")
         << QStringLiteral("/dev/parport-does-not-exist") << false << ENOENT << "module";
     QTest::newRow("a folder") << QStringLiteral(".") << false << EISDIR << "not a port";
-    QTest::newRow("/dev/null") << QStringLiteral("/dev/null") << true << ENOTTY << "not a port";
-    QTest::newRow("a plain file") << plain << true << ENOTTY << "not a port";
+    QTest::newRow("/dev/null") << QStringLiteral("/dev/null") << false << ENOTTY << "not a port";
+    QTest::newRow("a plain file") << plain << false << ENOTTY << "not a port";
 }
 
 void TestPpdev::realSystemNamesTheCause()
