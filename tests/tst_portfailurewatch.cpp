@@ -1,39 +1,10 @@
 #include "app/portfailurewatch.h"
 #include "port/ppdevport.h"
+#include "support/flakyppdev.h"
 #include "support/scripted.h"
 #include "toolkit/statusreports.h"
 
-#include <linux/ppdev.h>
-#include <sys/ioctl.h>
-
 #include <QTest>
-
-#include <cerrno>
-
-namespace {
-
-// A kernel whose status reads fail while `failing` is set.
-class FlakySystem : public PpdevSystem
-{
-public:
-    bool failing = false;
-
-    int open(const char*, int) override { return 7; }
-    int close(int) override { return 0; }
-    int ioctl(int, unsigned long request, void* arg) override
-    {
-        if (request == PPRSTATUS) {
-            if (failing) {
-                errno = ENODEV;
-                return -1;
-            }
-            *static_cast<unsigned char*>(arg) = 0x10;
-        }
-        return 0;
-    }
-};
-
-} // namespace
 
 class TestPortFailureWatch : public QObject
 {

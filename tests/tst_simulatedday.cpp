@@ -91,6 +91,12 @@ constexpr long double kHalfStepCounted = static_cast<long double>(0.17625F) / 2;
 // Past sunset the next automatic tick sends the panel home; on a loaded
 // machine that may be some program time later.
 constexpr int kReturnWithinSeconds = 30 * 60;
+// The motor watch the day runs with, as `--motor-watch 1` sets it: it must
+// never take the sound motor's run for a stall.
+const QString kMotorWatchSeconds = QStringLiteral("1");
+constexpr std::chrono::seconds kMotorWatch{1};
+const QString kWatchReport = QStringLiteral("Motor döndürülüyor ama reed algılayıcısı hareket "
+                                            "bildirmiyor: tüm çalışmalar durduruldu.");
 
 QString typed(const QString& number)
 {
@@ -242,6 +248,7 @@ private slots:
     void motorAngleCountsEveryReedChange();
     void panelReturnsHomeAfterSunset();
     void dayRunsWithoutAnError();
+    void motorWatchNeverTripped();
 
 private:
     QList<StateLine> log_;
@@ -251,6 +258,8 @@ private:
     int bothOnCount_ = -1;
     QStringList messages_;
     QString tickReports_;
+    std::optional<std::chrono::nanoseconds> motorWatch_;
+    QString automaticRunCaption_;
 };
 
 // The day itself: everything the checks below judge is gathered here.
@@ -268,7 +277,8 @@ void TestSimulatedDay::initTestCase()
     const ParseResult parsed = parseCommandLine(
         {QStringLiteral("--sim-clock"), kDayStart, QStringLiteral("--sim-clock-rate"),
          QString::number(kClockRate), QStringLiteral("--sim-speed"), QString::number(kMotorSpeed),
-         QStringLiteral("--sim-log"), logPath});
+         QStringLiteral("--sim-log"), logPath, QStringLiteral("--motor-watch"),
+         kMotorWatchSeconds});
     QVERIFY2(parsed.options, qPrintable(parsed.error));
     const ProgramOptions& options = *parsed.options;
 
@@ -278,7 +288,8 @@ void TestSimulatedDay::initTestCase()
     SimulatedTracker* tracker = port.simulator();
     QVERIFY(tracker != nullptr);
     ScriptedDialogs dialogs;
-    Services services{dialogs, *clock, port.backend()};
+    Services services{dialogs, *clock, port.backend(), runOptionsOf(options)};
+    motorWatch_ = services.run.motorWatch;
     ProgramWindows windows(services);
     Tanaf& main = windows.main();
     addSimulationControl(main, *tracker);
@@ -301,18 +312,24 @@ void TestSimulatedDay::initTestCase()
     // timers. A timer of the test's own watches the simulator: it takes the
     // motor angle when the forward end switch closes, before anything else
     // can change it (the label holds it until the reset arrives home), and
-    // ends the day once the panel is home again with the drive off.
+    // ends the day once the panel is home again with the drive off. The day
+    // also ends if the motor watch stops every run: nothing would move again.
     QEventLoop day;
     const auto homeAfterTheDay = [this, tracker] {
         return labelAtForwardEnd_ && tracker->backwardEnd() && !tracker->backwardDrive() &&
                !tracker->forwardDrive();
     };
+    std::optional<QString> watchTrippedAt; // the state log's line when it did
     QTimer watch;
     watch.setTimerType(Qt::PreciseTimer);
     watch.setInterval(1ms);
     connect(&watch, &QTimer::timeout, &day, [&] {
         if (!labelAtForwardEnd_ && tracker->forwardEnd())
             labelAtForwardEnd_ = main.motoracilbl->text();
+        if (main.Durum->panelText(1) == kWatchReport) {
+            watchTrippedAt = lastLineOf(logPath);
+            day.quit();
+        }
         if (homeAfterTheDay())
             day.quit();
     });
@@ -323,10 +340,13 @@ void TestSimulatedDay::initTestCase()
     QCOMPARE(main.otomatikcalistir->text(), QStringLiteral("Durdur"));
     day.exec();
     watch.stop();
+    QVERIFY2(!watchTrippedAt, qPrintable(QStringLiteral("the motor watch stopped the day; last: ") +
+                                         watchTrippedAt.value_or(QString())));
     QVERIFY2(homeAfterTheDay(), qPrintable(QStringLiteral("the day did not end at home; last: ") +
                                            lastLineOf(logPath)));
 
     labelAtHome_ = main.motoracilbl->text();
+    automaticRunCaption_ = main.otomatikcalistir->text();
     bothOnCount_ = tracker->bothOnCount();
     messages_ = dialogs.messages;
     tickReports_ = main.Durum->panelText(1);
@@ -421,6 +441,14 @@ void TestSimulatedDay::dayRunsWithoutAnError()
 {
     QCOMPARE(messages_, QStringList());
     QCOMPARE(tickReports_, secondCreditText());
+}
+
+void TestSimulatedDay::motorWatchNeverTripped()
+{
+    // The watch was on all day; a stop of its own would have left automatic
+    // run off, while the night return leaves it halted on "Durdur".
+    QCOMPARE(motorWatch_, std::optional<std::chrono::nanoseconds>(kMotorWatch));
+    QCOMPARE(automaticRunCaption_, QStringLiteral("Durdur"));
 }
 
 QTEST_MAIN(TestSimulatedDay)
