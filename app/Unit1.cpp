@@ -410,6 +410,8 @@ void Tanaf::connectHandlers()
             guarded(dialogs, [this] { grafikbtnClick(grafikbtn); }));
     connect(Ayarlar, &QPushButton::clicked, this,
             guarded(dialogs, [this] { AyarlarClick(Ayarlar); }));
+    connect(hakkinda, &QPushButton::clicked, this,
+            guarded(dialogs, [this] { hakkindaClick(hakkinda); }));
     motoracilbl->installEventFilter(this);
 
     connectTimer(guvenliktmr, &Tanaf::guvenliktmrTimer);

@@ -76,6 +76,9 @@ public:
     // Shows or hides the graph window (views/resim.cpp).
     void grafikbtnClick(QObject* Sender);
 
+    // Opens the about window (views/hakkinda.cpp).
+    void hakkindaClick(QObject* Sender);
+
     // Opens the settings window (settings/ayar.cpp).
     void AyarlarClick(QObject* Sender);
 

@@ -33,7 +33,7 @@ QPushButton* makeCancelButton(QWidget* parent, const char* name, const QString& 
                               const QRect& place)
 {
     QPushButton* button = makeButton(parent, name, caption, place);
-    button->setIcon(glyph(QStringLiteral("cikis")));
+    button->setIcon(glyph(QStringLiteral("iptal")));
     return button;
 }
 

@@ -79,12 +79,11 @@ void Tkayitf::buildLayout()
     // Created in their tab order ("Tamam" first), which the focus chain
     // follows: Qt 6.4's setTabOrder cannot move a control behind the last one
     // of a window that is still being built.
-    // The OK glyph is the calculation button's until the dialog has its own.
     tamam = makeBitmapButton(this, "tamam", QStringLiteral("Tamam"), QRect(24, 96, 65, 25),
-                             QStringLiteral("formulbul"));
+                             QStringLiteral("tamam"));
     tamam->setDefault(true);
     iptal = makeBitmapButton(this, "iptal", QStringLiteral("İptal"), QRect(96, 96, 65, 25),
-                             QStringLiteral("cikis"));
+                             QStringLiteral("iptal"));
     Label1 = makeLabel(this, "Label1", QStringLiteral("Şehir"), 16, 8);
     sehir = makeField(this, "sehir", QRect(16, 28, 153, 21));
     Label2 = makeLabel(this, "Label2", QStringLiteral("Enlem"), 16, 53);
