@@ -303,6 +303,8 @@ void TestAutomatic::resetDrivesHomeAndStopsThere()
     AutomaticFixture f(panelAt(80.0), QDateTime(QDate(2007, 6, 21), QTime(12, 0)), kAnkara);
     Tanaf& w = f.main();
     w.motordurumresim->show();
+    // As a drive that stopped on a high reed level leaves it; home is low.
+    w.sonreed = '1';
     const char sonreed = w.sonreed;
     QSignalSpy angleChanges(&w, &Tanaf::motoraciChanged);
     const QList<WindowTimer*> others{w.ileritmr, w.geritmr, w.otomatikcalistirtmr};
@@ -331,6 +333,7 @@ void TestAutomatic::resetDrivesHomeAndStopsThere()
         QVERIFY(f.panel().backwardDrive());
         QVERIFY(!f.panel().forwardDrive());
         QCOMPARE(w.motoracilbl->text(), QStringLiteral("80.000"));
+        QCOMPARE(w.sonreed, sonreed);
     }
     QVERIFY(ticks > 100); // 56 degrees at 3 degrees a second
 
@@ -340,7 +343,8 @@ void TestAutomatic::resetDrivesHomeAndStopsThere()
     QCOMPARE(w.motoracilbl->text(), QStringLiteral("24.000"));
     QVERIFY(w.motordurumresim->isHidden());
     QCOMPARE(angleChanges.count(), 0);
-    QCOMPARE(w.sonreed, sonreed);
+    // The next drive counts from the level at home.
+    QCOMPARE(w.sonreed, f.panel().reed() ? '1' : '0');
     QCOMPARE(f.panel().bothOnCount(), 0);
 }
 

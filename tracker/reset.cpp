@@ -54,6 +54,10 @@ void Tanaf::resettmrTimer(QObject* /*Sender*/)
         // switch gives it back.
         motoraci = kHomeAngle;
         showMotorAngle();
+        // The next drive counts from the reed level at home, not from the one
+        // last seen where the panel stood before the reset: that would count
+        // a level change the panel never made.
+        sonreed = lines.s3;
         resettmr->setEnabled(false);
         motordurumresim->hide();
         stopOtherDrives(*this);
