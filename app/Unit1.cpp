@@ -521,6 +521,7 @@ void Tanaf::stopEveryRun()
     ileritmr->setEnabled(false);
     geritmr->setEnabled(false);
     resettmr->setEnabled(false);
+    setCaption(manuelcalistir, QStringLiteral("Manuel Çalıştır"));
     if (ayarf != nullptr)
         ayarf->stopJog();
 }

@@ -70,7 +70,8 @@ public:
     // automatic run's own.
     void startNightReturn();
     // Stops every run under way: automatic run by its own stop, the drive and
-    // reset timers, the settings window's jog. Writes no line itself.
+    // reset timers (the manual-run button idle again), the settings window's
+    // jog. Writes no line itself.
     void stopEveryRun();
 
     // Shows or hides the graph window (views/resim.cpp).

@@ -16,6 +16,7 @@
 
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstdio>
@@ -61,6 +62,8 @@ int run(ZenitraApplication& app, const ProgramOptions& options)
     int status = 0;
     {
         ProgramWindows windows(services);
+        termination.setStopRuns([&windows] { windows.main().stopEveryRun(); });
+        const auto forgetWindows = qScopeGuard([&termination] { termination.setStopRuns({}); });
         if (SimulatedTracker* simulator = port->simulator())
             addSimulationControl(windows.main(), *simulator);
         std::optional<PortFailureWatch> failureWatch;

@@ -10,6 +10,8 @@ TerminationStop::TerminationStop(PortBackend& port, ExitAction exitAction, QObje
 
 void TerminationStop::stop(int signalNumber)
 {
+    if (stopRuns_)
+        stopRuns_();
     driveLinesOff(port_);
     if (terminating_)
         return;

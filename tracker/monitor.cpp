@@ -157,7 +157,6 @@ void watchMotor(Tanaf& window, const LineSnapshot& lines)
     if (!stalled)
         return;
     window.stopEveryRun();
-    setCaption(window.manuelcalistir, QStringLiteral("Manuel Çalıştır"));
     driveLinesOff(window.services().port);
     reports.raise(&watch, QStringLiteral("Motor döndürülüyor ama reed algılayıcısı hareket "
                                          "bildirmiyor: tüm çalışmalar durduruldu."));
