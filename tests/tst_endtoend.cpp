@@ -208,8 +208,14 @@ void TestEndToEnd::refusedStarts()
     QProcess program;
     program.start(programPath(), arguments);
     QVERIFY(program.waitForFinished(10000));
-    QCOMPARE(program.exitCode(), status);
     const QString errors = QString::fromUtf8(program.readAllStandardError());
+    // A sanitizer's report on the way out (a leak) changes how the program
+    // ends, and the report is in what it wrote.
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == status,
+             qPrintable(QStringLiteral("ended with status %1, not %2:\n%3")
+                            .arg(program.exitCode())
+                            .arg(status)
+                            .arg(errors)));
     QVERIFY2(errors.contains(message), qPrintable(errors));
 }
 
@@ -266,6 +272,9 @@ void TestEndToEnd::stateLogIsOnDiskAsItHappens()
         QCOMPARE(program.exitStatus(), QProcess::CrashExit);
         return;
     }
+    // The way out ran to its end, the sanitizers' leak check included.
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 128 + signalNumber);
     // The lines of the way out carry their own, later moment.
     QVERIFY(after.size() > running.size());
     for (const QString& line : after.mid(running.size())) {

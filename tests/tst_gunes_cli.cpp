@@ -269,17 +269,20 @@ void TestGunesCli::theBuiltToolRuns()
     QProcess tool;
     tool.start(program, kWorkedExample);
     QVERIFY2(tool.waitForFinished(10000), qPrintable(program));
-    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(tool.exitCode(), 0);
+    // A sanitizer's report on the way out (a leak) changes how the tool ends,
+    // and the report is in what it wrote.
+    QVERIFY2(tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0,
+             tool.readAllStandardError().constData());
     QCOMPARE(split(QString::fromUtf8(tool.readAllStandardOutput())), kWorkedExampleLines);
 
     tool.start(program, {"--date", "yesterday"});
     QVERIFY(tool.waitForFinished(10000));
-    QCOMPARE(tool.exitCode(), 2);
-    QVERIFY(tool.readAllStandardOutput().isEmpty());
     QCOMPARE(QString::fromUtf8(tool.readAllStandardError()),
              QStringLiteral("zenitra-gunes: --date: 'yesterday' is not a date YYYY-MM-DD "
                             "(see --help)\n"));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 2);
+    QVERIFY(tool.readAllStandardOutput().isEmpty());
 }
 
 QTEST_MAIN(TestGunesCli)
