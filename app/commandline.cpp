@@ -69,7 +69,7 @@ constexpr std::array kOptions{
     OptionSpec{Option::MotorWatch, "--motor-watch", "SECONDS",
                "stop every run when a drive line has been on this long without a level change "
                "of the reed line",
-               &ProgramOptions::motorWatch, NumberRange{0.0, kMotorWatchMax}, "off"},
+               &ProgramOptions::motorWatch, NumberRange{kMotorWatchAbove, kMotorWatchMax}, "off"},
     OptionSpec{Option::Unattended, "--unattended", nullptr,
                "keep automatic run waiting through the night instead of halting it, and open no "
                "box from a timer"},

@@ -38,6 +38,8 @@ inline constexpr double kSimForwardLimitAbove =
     24.0;                                            // the home angle: the forward end lies past it
 inline constexpr double kSimForwardLimitMax = 180.0; // the panel never goes past lying flat
 inline constexpr double kSimClockRateMax = 1e6;      // keeps the scaled clock far from overflow
+inline constexpr double kMotorWatchAbove = 0.01;     // ten monitor ticks: a shorter watch trips
+                                                     // before any motor has moved a half step
 inline constexpr double kMotorWatchMax = 3600.0;     // an hour without a reed change is no watch
 
 // The faults the simulated tracker can be told to have, in the order of the help.

@@ -1,7 +1,11 @@
 // The places file reader under a fuzzer: whatever the bytes of yerler.dat,
 // reading them gives what was there up to the first NUL byte, every line read
-// saves again, and a saved file reads back as the same lines.
+// saves again, and a saved file reads back as the same lines. The code page
+// keeps every byte and names the first character it cannot hold, and every
+// line splits into city, latitude and longitude the way the windows show them.
 
+#include "settings/codepage.h"
+#include "settings/placeline.h"
 #include "settings/placesfile.h"
 #include "toolkit/errors.h"
 
@@ -9,10 +13,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -49,6 +55,125 @@ QByteArray resaved(const QByteArray& bytes)
     return out;
 }
 
+// The bytes both ways through the code page, and the same bytes taken as
+// UTF-16 text, lone surrogates and all: a text converts and comes back whole,
+// or the conversion names a character that the code page truly lacks, at a
+// place before which everything converts.
+void checkCodePage(const QByteArray& bytes)
+{
+    const QString loaded = fromWindows1254(bytes);
+    if (loaded.size() != bytes.size())
+        fail("a byte did not load as one character", bytes);
+    try {
+        if (toWindows1254(loaded) != bytes)
+            fail("loaded bytes save as other bytes", bytes);
+    } catch (const NotInCodePage&) {
+        fail("a loaded character does not save", bytes);
+    }
+
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    if (!text.isEmpty())
+        std::memcpy(text.data(), bytes.constData(), static_cast<std::size_t>(text.size()) * 2);
+    try {
+        if (fromWindows1254(toWindows1254(text)) != text)
+            fail("a converted text comes back as another", bytes);
+    } catch (const NotInCodePage& refused) {
+        const qsizetype at = refused.position();
+        if (at < 0 || at >= text.size())
+            fail("a refused character lies outside the text", bytes);
+        const bool pair = at + 1 < text.size() && text.at(at).isHighSurrogate() &&
+                          text.at(at + 1).isLowSurrogate();
+        const qsizetype width = pair ? 2 : 1;
+        const char32_t there = pair ? QChar::surrogateToUcs4(text.at(at), text.at(at + 1))
+                                    : char32_t{text.at(at).unicode()};
+        if (refused.character() != there)
+            fail("the refused character is not the one at its place", bytes);
+        if (refused.text().isEmpty())
+            fail("a refusal says nothing", bytes);
+        try {
+            toWindows1254(text.left(at));
+        } catch (const NotInCodePage&) {
+            fail("a character before the refused one does not convert either", bytes);
+        }
+        try {
+            toWindows1254(text.mid(at, width));
+            fail("the refused character converts on its own", bytes);
+        } catch (const NotInCodePage&) {
+        }
+    }
+}
+
+bool isBlankOrControl(QChar c)
+{
+    return c.unicode() <= 32;
+}
+
+// What the settings window and the calculation make of a line, checked
+// against what the line holds: the trimmed line is the line less blanks and
+// control characters at both ends; the city is its text before the first
+// blank, the latitude the next word after the blanks that follow, the
+// longitude all the rest as it stands; the calculation's fields differ only
+// by a trimmed longitude.
+void checkPlaceLine(const QString& line, const QByteArray& input)
+{
+    const QString trimmed = trimPlaceText(line);
+    const qsizetype first = line.indexOf(trimmed);
+    if (trimmed.isEmpty()) {
+        if (!std::all_of(line.cbegin(), line.cend(), isBlankOrControl))
+            fail("a line with text trims to nothing", input);
+    } else if (first < 0 || isBlankOrControl(trimmed.front()) || isBlankOrControl(trimmed.back()) ||
+               !std::all_of(line.cbegin(), line.cbegin() + first, isBlankOrControl) ||
+               !std::all_of(line.cbegin() + first + trimmed.size(), line.cend(),
+                            isBlankOrControl)) {
+        fail("trimming takes off more or less than blanks and control characters", input);
+    }
+
+    const PlaceFields shown = placeFieldsShown(line);
+    if (shown.city.contains(u' ') || shown.latitude.contains(u' '))
+        fail("a city or latitude holds a blank", input);
+    if (shown.city.isEmpty() != !trimmed.contains(u' '))
+        fail("a city where the line has no blank, or none where it has", input);
+    if (shown.city.isEmpty()) {
+        if (!shown.latitude.isEmpty() || shown.longitude != trimmed)
+            fail("a line without a blank is not all longitude", input);
+    } else {
+        // The fields put back together, with the blanks and control
+        // characters after the city's blank that the reader skips.
+        if (!trimmed.startsWith(shown.city + u' '))
+            fail("the city is not the line's text before its first blank", input);
+        const QString rest = trimPlaceText(trimmed.mid(shown.city.size() + 1));
+        const QString expected =
+            shown.latitude.isEmpty() ? shown.longitude : shown.latitude + u' ' + shown.longitude;
+        if (rest != expected || (shown.latitude.isEmpty() && rest.contains(u' ')))
+            fail("the latitude and longitude are not the rest of the line", input);
+    }
+    if (placeCity(line) != shown.city)
+        fail("the combo's city differs from the settings window's", input);
+    const PlaceFields forCalculation = placeFieldsForCalculation(line);
+    if (forCalculation != PlaceFields{shown.city, shown.latitude, trimPlaceText(shown.longitude)})
+        fail("the calculation's fields differ from the shown ones beyond a trimmed longitude",
+             input);
+}
+
+// The record dialog's line of three fields: fields that hold no blank where
+// a reader splits, and start and end with printing text, come back as typed
+// to both readers.
+void checkRecordLine(const QString& city, const QString& latitude, const QString& longitude,
+                     const QByteArray& input)
+{
+    const QString line = placeLine(city, latitude, longitude);
+    checkPlaceLine(line, input);
+    const bool plain = !city.isEmpty() && !latitude.isEmpty() && !longitude.isEmpty() &&
+                       !city.contains(u' ') && !latitude.contains(u' ') &&
+                       !isBlankOrControl(city.front()) && !isBlankOrControl(latitude.front()) &&
+                       trimPlaceText(longitude) == longitude;
+    if (!plain)
+        return;
+    const PlaceFields typed{city, latitude, longitude};
+    if (placeFieldsShown(line) != typed || placeFieldsForCalculation(line) != typed)
+        fail("a record line does not split back into its fields", input);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -74,6 +199,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (placesLines(placesBytes(typed)) != typed)
             fail("typed lines saved and read back differ", bytes);
     } catch (const zenitra::FileError&) {
+    }
+
+    checkCodePage(bytes);
+    for (const QString& line : lines)
+        checkPlaceLine(line, bytes);
+    // Typed lines with NUL between the record dialog's three fields.
+    for (const QString& line : typed) {
+        const QStringList fields = line.split(QChar(0));
+        if (fields.size() >= 3)
+            checkRecordLine(fields.at(0), fields.at(1), fields.mid(2).join(QChar(0)), bytes);
     }
     return 0;
 }

@@ -331,8 +331,8 @@ void TestCommandLine::helpStatesTheBoundsTheChecksApply_data()
         << "--sim-clock-rate" << QStringList{"1e-3", "1e6", "1000000"}
         << QStringList{"0", "1000000.1", "1.000001e6"} << "greater than 0 and at most 1000000";
     QTest::newRow("--motor-watch")
-        << "--motor-watch" << QStringList{"1e-3", "0.5", "3600"}
-        << QStringList{"0", "-1", "3600.5", "1e4"} << "greater than 0 and at most 3600";
+        << "--motor-watch" << QStringList{"0.0101", "0.5", "3600"}
+        << QStringList{"0", "1e-10", "0.01", "3600.5", "1e4"} << "above 0.01 and at most 3600";
 }
 
 void TestCommandLine::helpStatesTheBoundsTheChecksApply()
