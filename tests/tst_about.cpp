@@ -25,7 +25,8 @@ namespace {
 // the window's modal loop, and runs `whileOpen` in that loop once the window
 // is up with the memo focused. A window still open afterwards is closed.
 // False when the window never came up with the memo focused.
-bool openAbout(Tanaf& window, const std::function<void()>& whileOpen)
+bool openAbout(Tanaf& window, const std::function<void()>& whileOpen,
+               const std::function<void()>& open = {})
 {
     bool reached = false;
     QElapsedTimer waited;
@@ -43,7 +44,10 @@ bool openAbout(Tanaf& window, const std::function<void()>& whileOpen)
             hakkindaf->reject();
     };
     QTimer::singleShot(0, check);
-    window.hakkindaClick(window.hakkinda);
+    if (open)
+        open();
+    else
+        window.hakkindaClick(window.hakkinda);
     return reached;
 }
 
@@ -72,6 +76,7 @@ private slots:
     void init() { fixture = std::make_unique<ProgramFixture>(); }
     void cleanup() { fixture.reset(); }
 
+    void theAboutButtonOpensIt();
     void animationStepsThroughNineteenPositions();
     void secondOpeningGoesOnWhereTheCycleIs();
     void keysWhileTheMemoHasTheFocus_data();
@@ -112,6 +117,16 @@ void TestAbout::animationStepsThroughNineteenPositions()
     QCOMPARE(sun, expected);
     QCOMPARE(panel, expected);
     QVERIFY(!sun.contains(190));
+}
+
+void TestAbout::theAboutButtonOpensIt()
+{
+    // The operator's click on the status bar's about button, as it is wired.
+    Tanaf& w = main();
+    bool animating = false;
+    QVERIFY(openAbout(
+        w, [&] { animating = hakkindaf->anim->isEnabled(); }, [&w] { w.hakkinda->click(); }));
+    QVERIFY(animating);
 }
 
 void TestAbout::secondOpeningGoesOnWhereTheCycleIs()
