@@ -305,12 +305,9 @@ void Tanaf::buildMotorPanel()
     fillBackground(motorpan, kMoneyGreen);
 
     // Children in stacking order, bottom first.
-    motorresim = new RotatableImage(motorpan);
-    motorresim->setObjectName(QStringLiteral("motorresim"));
-    motorresim->setGeometry(8, 8, 65, 97);
-    motorresim->setPicture(QImage(QStringLiteral(":/pictures/motorresim.bmp")));
-    motorresim->setAxis(QPoint(32, 48));
-    motorresim->setBackColor(kWindowColour);
+    motorresim = makeRotatableImage(motorpan, "motorresim", QRect(8, 8, 65, 97),
+                                    QStringLiteral(":/pictures/motorresim.bmp"), QPoint(32, 48),
+                                    kWindowColour);
 
     motoracilbl = new QLabel(QStringLiteral("0"), motorpan);
     motoracilbl->setObjectName(QStringLiteral("motoracilbl"));
@@ -323,12 +320,9 @@ void Tanaf::buildMotorPanel()
     labelPalette.setColor(QPalette::WindowText, kSilver);
     motoracilbl->setPalette(labelPalette);
 
-    motordurumresim = new RotatableImage(motorpan);
-    motordurumresim->setObjectName(QStringLiteral("motordurumresim"));
-    motordurumresim->setGeometry(8, 0, 65, 41);
-    motordurumresim->setPicture(QImage(QStringLiteral(":/pictures/motordurumresim.bmp")));
-    motordurumresim->setAxis(QPoint(32, 20));
-    motordurumresim->setBackColor(kWindowColour);
+    motordurumresim = makeRotatableImage(motorpan, "motordurumresim", QRect(8, 0, 65, 41),
+                                         QStringLiteral(":/pictures/motordurumresim.bmp"),
+                                         QPoint(32, 20), kWindowColour);
 }
 
 void Tanaf::buildStatusBar()

@@ -50,11 +50,11 @@ const QStringList& simFaultNames();
 // Qt's own options (-platform, -style, ...) out of the list.
 //
 // Every option but --unattended takes its value as the next argument or
-// after '='. A next
-// argument that begins with '-' and is not a number is taken for an option,
-// so "--sim-log --port x" reports the missing log name. Numbers are written
-// with a point whatever the locale, with or without a sign and an exponent
-// (2.5, +3, 1e1, 2.5E-1); words such as "inf" and "nan" are no numbers.
+// after '='. A next argument that begins with '-' and is not a number is
+// taken for an option, so "--sim-log --port x" reports the missing log name.
+// Numbers are written with a point whatever the locale, with or without a
+// sign and an exponent (2.5, +3, 1e1, 2.5E-1); words such as "inf" and "nan"
+// are no numbers.
 // --help anywhere wins over everything else on the line, errors included.
 ParseResult parseCommandLine(const QStringList& arguments);
 

@@ -368,3 +368,15 @@ void RotatableImage::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.drawImage(0, 0, image);
 }
+
+RotatableImage* makeRotatableImage(QWidget* parent, const char* name, const QRect& place,
+                                   const QString& resource, QPoint axis, QColor back)
+{
+    auto* image = new RotatableImage(parent);
+    image->setObjectName(QString::fromLatin1(name));
+    image->setGeometry(place);
+    image->setPicture(QImage(resource));
+    image->setAxis(axis);
+    image->setBackColor(back);
+    return image;
+}

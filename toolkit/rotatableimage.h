@@ -5,7 +5,9 @@
 #include <QHash>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 
@@ -109,3 +111,8 @@ private:
     QElapsedTimer sinceLastPaint_;
     QTimer repaintTimer_;
 };
+
+// A rotatable picture as a window lays it out: named, placed in its parent,
+// with the picture from `resource`, its axis and its background colour.
+RotatableImage* makeRotatableImage(QWidget* parent, const char* name, const QRect& place,
+                                   const QString& resource, QPoint axis, QColor back);

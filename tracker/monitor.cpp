@@ -7,7 +7,6 @@
 #include "port/lines.h"
 #include "port/services.h"
 #include "toolkit/errors.h"
-#include "toolkit/quietset.h"
 #include "toolkit/rotatableimage.h"
 #include "toolkit/statuspanels.h"
 #include "toolkit/statusreports.h"
@@ -15,7 +14,6 @@
 #include "tracker/linewatch.h"
 
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTimeEdit>
 
 #include <chrono>

@@ -30,18 +30,6 @@ const QColor kWindowColour(Qt::white);
 
 constexpr char16_t kEscape = 27;
 
-RotatableImage* makePicture(QWidget* parent, const char* name, const QRect& place,
-                            const QString& picture, QPoint axis)
-{
-    auto* image = new RotatableImage(parent);
-    image->setObjectName(QString::fromLatin1(name));
-    image->setGeometry(place);
-    image->setPicture(QImage(picture));
-    image->setAxis(axis);
-    image->setBackColor(kWindowColour);
-    return image;
-}
-
 // Tahoma, 16 pixels. A Linux desktop seldom has it; Liberation Sans is close
 // enough in width for the credits' lines to keep within the memo.
 QFont memoFont()
@@ -150,10 +138,12 @@ void Thakkindaf::buildLayout()
 
     // Each later one is drawn over the earlier ones: the photograph covers
     // the panel wholly and the sun except at the left and, near 180, the right.
-    gunes = makePicture(Panel1, "gunes", QRect(17, -8, 368, 284),
-                        QStringLiteral(":/pictures/gunes.bmp"), QPoint(184, 142));
-    panel = makePicture(Panel1, "panel", QRect(129, 89, 76, 76),
-                        QStringLiteral(":/pictures/panel.bmp"), QPoint(38, 38));
+    gunes =
+        makeRotatableImage(Panel1, "gunes", QRect(17, -8, 368, 284),
+                           QStringLiteral(":/pictures/gunes.bmp"), QPoint(184, 142), kWindowColour);
+    panel =
+        makeRotatableImage(Panel1, "panel", QRect(129, 89, 76, 76),
+                           QStringLiteral(":/pictures/panel.bmp"), QPoint(38, 38), kWindowColour);
     Image1 = new QLabel(Panel1);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(88, 0, 265, 225);

@@ -27,19 +27,6 @@ const QColor kWindowColour(Qt::white);
 const QString kShowCaption = QStringLiteral("Grafik Göster");
 const QString kCloseCaption = QStringLiteral("Grafik Kapat");
 
-RotatableImage* makePicture(QWidget* parent, const char* name, const QRect& place,
-                            const QString& picture, QPoint axis, qint16 angle, QColor back)
-{
-    auto* image = new RotatableImage(parent);
-    image->setObjectName(QString::fromLatin1(name));
-    image->setGeometry(place);
-    image->setPicture(QImage(picture));
-    image->setAxis(axis);
-    image->setBackColor(back);
-    image->setAngle(angle);
-    return image;
-}
-
 // The target field's number, as a picture's angle.
 qint16 targetPictureAngle(const Tanaf& window)
 {
@@ -64,12 +51,14 @@ Tresimf::Tresimf(Services& services) : services_(services)
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
 
     // Painted in this order; the text lies above both pictures.
-    gunesresim =
-        makePicture(this, "gunesresim", QRect(0, 0, 800, 785),
-                    QStringLiteral(":/pictures/gunesresim.bmp"), QPoint(400, 392), 0, kMenuColour);
-    panelresim = makePicture(this, "panelresim", QRect(368, 176, 353, 295),
-                             QStringLiteral(":/pictures/panelresim.bmp"), QPoint(176, 147), 90,
-                             kWindowColour);
+    gunesresim = makeRotatableImage(this, "gunesresim", QRect(0, 0, 800, 785),
+                                    QStringLiteral(":/pictures/gunesresim.bmp"), QPoint(400, 392),
+                                    kMenuColour);
+    panelresim = makeRotatableImage(this, "panelresim", QRect(368, 176, 353, 295),
+                                    QStringLiteral(":/pictures/panelresim.bmp"), QPoint(176, 147),
+                                    kWindowColour);
+    // The layout's angle; every showing replaces it before the window paints.
+    panelresim->setAngle(90);
     Edit1 =
         new QLineEdit(QStringLiteral("YER DÜZLEMİNE GÖRE GÜNEŞİN BULUNMA DURUMUNU GÖSTERME"), this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
