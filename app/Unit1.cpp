@@ -520,6 +520,12 @@ void Tanaf::stopEveryRun()
         ayarf->stopJog();
 }
 
+bool Tanaf::runUnderWay() const
+{
+    return ileritmr->isEnabled() || geritmr->isEnabled() || resettmr->isEnabled() ||
+           otomatikcalistirtmr->isEnabled() || (ayarf != nullptr && ayarf->jogging());
+}
+
 void Tanaf::closeEvent(QCloseEvent* event)
 {
     bool canClose = false;

@@ -73,6 +73,8 @@ public:
     // reset timers (the manual-run button idle again), the settings window's
     // jog. Writes no line itself.
     void stopEveryRun();
+    // Whether any of those runs is under way.
+    bool runUnderWay() const;
 
     // Shows or hides the graph window (views/resim.cpp).
     void grafikbtnClick(QObject* Sender);

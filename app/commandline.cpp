@@ -20,6 +20,7 @@ enum class Option
     SimClockRate,
     SimFault,
     MotorWatch,
+    DriveGuard,
     Unattended
 };
 
@@ -56,7 +57,8 @@ constexpr std::array kOptions{
                &ProgramOptions::simForwardLimit,
                NumberRange{kSimForwardLimitAbove, kSimForwardLimitMax, "the home angle"}},
     OptionSpec{Option::SimLog, "--sim-log", "FILE",
-               "write the simulated tracker's state to FILE, line by line"},
+               "write the simulated tracker's state to FILE, line by line; FILE must be a "
+               "regular file (no pipe, no device such as /dev/stdout)"},
     OptionSpec{Option::SimClock, "--sim-clock", "YYYY-MM-DDTHH:MM:SS",
                "start the program's clock at this local time (default: the system clock's "
                "time)"},
@@ -70,6 +72,10 @@ constexpr std::array kOptions{
                "stop every run when a drive line has been on this long without a level change "
                "of the reed line",
                &ProgramOptions::motorWatch, NumberRange{kMotorWatchAbove, kMotorWatchMax}, "off"},
+    OptionSpec{Option::DriveGuard, "--drive-guard", "SECONDS",
+               "switch both drive lines off and stop every run when the program has not "
+               "answered for this long while a drive line is on",
+               &ProgramOptions::driveGuard, NumberRange{kDriveGuardAbove, kDriveGuardMax}},
     OptionSpec{Option::Unattended, "--unattended", nullptr,
                "keep automatic run waiting through the night instead of halting it, and open no "
                "box from a timer"},
@@ -192,6 +198,7 @@ public:
         case Option::SimFault:
             return fault();
         case Option::MotorWatch:
+        case Option::DriveGuard:
             return number();
         case Option::Unattended:
             options_.unattended = true;
@@ -355,6 +362,12 @@ RunOptions runOptionsOf(const ProgramOptions& options)
     return run;
 }
 
+std::chrono::nanoseconds driveGuardTimeOf(const ProgramOptions& options)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::duration<double>(options.driveGuard));
+}
+
 namespace {
 
 constexpr qsizetype kHelpWidth = 79;  // at most, like the rest of the text
@@ -416,7 +429,7 @@ QString commandLineHelp()
                       .arg(QLatin1String(fault.description));
     return QStringLiteral(
                "Usage: zenitra [--port DEVICE | simulation options] [--motor-watch SECONDS]\n"
-               "               [--unattended]\n"
+               "               [--drive-guard SECONDS] [--unattended]\n"
                "\n"
                "Zenitra computes the sun's position and drives a single-axis solar-panel\n"
                "tracker through the PC's parallel port. Without --port the program runs on\n"

@@ -20,6 +20,7 @@ struct ProgramOptions
     double simClockRate = 1.0;         // --sim-clock-rate: how much faster the program's clock runs
     QStringList simFaults;             // --sim-fault: names from simFaultNames(), as given
     double motorWatch = 0.0;           // --motor-watch: seconds without a reed change; 0 = off
+    double driveGuard = 0.5;           // --drive-guard: seconds the windows' thread may be silent
     bool unattended = false;           // --unattended: automatic run waits through the night
     bool help = false;                 // --help / -h: print commandLineHelp() and do nothing else
 };
@@ -41,6 +42,10 @@ inline constexpr double kSimClockRateMax = 1e6;      // keeps the scaled clock f
 inline constexpr double kMotorWatchAbove = 0.01;     // ten monitor ticks: a shorter watch trips
                                                      // before any motor has moved a half step
 inline constexpr double kMotorWatchMax = 3600.0;     // an hour without a reed change is no watch
+inline constexpr double kDriveGuardAbove = 0.05;     // fifty monitor ticks: shorter, a busy
+                                                     // desktop would stop the motor for nothing
+inline constexpr double kDriveGuardMax = 10.0;       // past this a motor could run far beyond
+                                                     // its target before the guard acts
 
 // The faults the simulated tracker can be told to have, in the order of the help.
 const QStringList& simFaultNames();
@@ -60,6 +65,8 @@ ParseResult parseCommandLine(const QStringList& arguments);
 
 // The run options the windows take from the command line.
 RunOptions runOptionsOf(const ProgramOptions& options);
+// The drive guard's time.
+std::chrono::nanoseconds driveGuardTimeOf(const ProgramOptions& options);
 
 // The English usage text for the terminal, ending with a newline.
 QString commandLineHelp();

@@ -3,18 +3,48 @@
 #include "app/commandline.h"
 #include "port/ppdevport.h"
 #include "port/simulatedtracker.h"
+#include "port/statelogfile.h"
 #include "toolkit/errors.h"
+#include "toolkit/regularfile.h"
 
 #include <QTimer>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <thread>
 
 namespace {
 
 // A change far off is woken for on the way there; the simulator then tells the
 // rest of the wait again.
 constexpr std::chrono::milliseconds kLongestWait = std::chrono::hours(1);
+
+std::unique_ptr<StateLogFile> openStateLog(const QString& path)
+{
+    OpenedFile file = openRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0666);
+    if (!file) {
+        const FileRefusal& refusal = file.refusal;
+        const QString reason = refusal.kind != FileKind::Missing
+                                   ? QStringLiteral("%1 is no regular file").arg(refusal.where)
+                                   : QString::fromLocal8Bit(std::strerror(refusal.error));
+        throw zenitra::FileError(
+            QStringLiteral("cannot write the state log '%1': %2").arg(path, reason));
+    }
+    return std::make_unique<StateLogFile>(file.fd.release());
+}
+
+void setWakeTimer(QTimer* timer, std::optional<std::chrono::nanoseconds> in)
+{
+    if (!in) {
+        timer->stop();
+        return;
+    }
+    // Rounded up: woken before the change, the simulator would log nothing.
+    timer->start(std::min(std::chrono::ceil<std::chrono::milliseconds>(*in), kLongestWait));
+}
 
 } // namespace
 
@@ -31,12 +61,8 @@ PortChoice::PortChoice(const ProgramOptions& options, const Clock& clock)
     settings.forwardLimit = options.simForwardLimit;
     auto simulator = std::make_unique<SimulatedTracker>(settings);
     if (options.simLog) {
-        log_ = std::make_unique<std::ofstream>(options.simLog->toStdString(),
-                                               std::ios::out | std::ios::trunc);
-        if (!*log_)
-            throw zenitra::FileError(
-                QStringLiteral("cannot write the state log '%1'").arg(*options.simLog));
-        simulator->setLog(log_.get(), &clock);
+        log_ = openStateLog(*options.simLog);
+        simulator->setLog(&log_->stream(), &clock, log_->fd());
         wakeForStatusChanges(*simulator);
     }
     for (const QString& fault : options.simFaults)
@@ -60,13 +86,13 @@ void PortChoice::wakeForStatusChanges(SimulatedTracker& simulator)
     wakeTimer_->setTimerType(Qt::PreciseTimer);
     QObject::connect(wakeTimer_.get(), &QTimer::timeout, wakeTimer_.get(),
                      [&simulator] { simulator.catchUp(); });
-    simulator.setWaker([timer = wakeTimer_.get()](std::optional<std::chrono::nanoseconds> in) {
-        if (!in) {
-            timer->stop();
-            return;
-        }
-        // Rounded up: woken before the change, the simulator would log nothing.
-        timer->start(std::min(std::chrono::ceil<std::chrono::milliseconds>(*in), kLongestWait));
+    simulator.setWaker([timer = wakeTimer_.get(), windows = std::this_thread::get_id()](
+                           std::optional<std::chrono::nanoseconds> in) {
+        if (std::this_thread::get_id() == windows)
+            setWakeTimer(timer, in);
+        else
+            QMetaObject::invokeMethod(
+                timer, [timer, in] { setWakeTimer(timer, in); }, Qt::QueuedConnection);
     });
 }
 

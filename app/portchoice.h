@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <fstream>
 #include <memory>
 
 class Clock;
@@ -10,6 +9,7 @@ class PortBackend;
 class PpdevPort;
 class QTimer;
 class SimulatedTracker;
+class StateLogFile;
 struct ProgramOptions;
 
 // The port the program runs on, chosen from its command line: the real
@@ -19,7 +19,8 @@ class PortChoice
 public:
     // Opens what the options ask for. Throws PortOpenError when the real port
     // cannot be opened or claimed, and zenitra::FileError when the state log
-    // cannot be written; the program does not start then.
+    // cannot be written or is no regular file (a pipe or a device could block
+    // the windows' thread); the program does not start then.
     PortChoice(const ProgramOptions& options, const Clock& clock);
     ~PortChoice();
     PortChoice(const PortChoice&) = delete;
@@ -34,11 +35,12 @@ public:
 private:
     void wakeForStatusChanges(SimulatedTracker& simulator);
 
-    std::unique_ptr<std::ofstream> log_;
+    std::unique_ptr<StateLogFile> log_;
     std::unique_ptr<PortBackend> backend_;
     // Wakes the simulated tracker when a status change is due, so the log has
     // it then and not at the next port access. Made after the tracker and
-    // gone before it.
+    // gone before it. The tracker tells it from whichever thread reached the
+    // port; from the drive guard's, the timer is set on the windows' thread.
     std::unique_ptr<QTimer> wakeTimer_;
     SimulatedTracker* simulator_ = nullptr;
     PpdevPort* realPort_ = nullptr;

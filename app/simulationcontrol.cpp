@@ -1,9 +1,38 @@
 #include "app/simulationcontrol.h"
 
 #include "app/Unit1.h"
+#include "port/simulatedtracker.h"
 #include "port/simulatorwindow.h"
+#include "toolkit/statusreports.h"
+#include "toolkit/windowtimer.h"
 
 #include <QPushButton>
+
+#include <chrono>
+
+namespace {
+
+constexpr std::chrono::milliseconds kLogCheckInterval{1000};
+
+// Looks at the log once a second and reports its end once; the report stays,
+// since the log does not come back.
+void watchStateLog(Tanaf& window, SimulatedTracker& simulator, QObject* owner)
+{
+    auto* timer = new WindowTimer(QStringLiteral("simlogtmr"), kLogCheckInterval, owner);
+    QObject::connect(timer, &WindowTimer::tick, timer, [&window, &simulator, timer] {
+        const std::optional<QString> failure = simulator.logFailure();
+        if (!failure)
+            return;
+        timer->setEnabled(false);
+        window.statusReports().raise(
+            timer, QStringLiteral("Benzetim durum kaydı yazılamadı (%1): benzetim kayıtsız "
+                                  "sürüyor.")
+                       .arg(*failure));
+    });
+    timer->setEnabled(true);
+}
+
+} // namespace
 
 QPushButton* addSimulationControl(Tanaf& window, SimulatedTracker& simulator)
 {
@@ -29,5 +58,6 @@ QPushButton* addSimulationControl(Tanaf& window, SimulatedTracker& simulator)
         simulatorWindow->activateWindow();
     });
     button->show();
+    watchStateLog(window, simulator, button);
     return button;
 }

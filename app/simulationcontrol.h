@@ -7,4 +7,8 @@ class Tanaf;
 // The mark that the program runs on the simulated tracker: an orange button
 // in the empty stretch of the status bar, between its panels and the about
 // button, that opens the simulator window. It exists only in simulation.
+//
+// It also tells, once, in status panel 1, when the state log has ended
+// because a write to it failed (a full disk, the file size limit): the
+// simulation goes on without it.
 QPushButton* addSimulationControl(Tanaf& window, SimulatedTracker& simulator);

@@ -1,5 +1,7 @@
 #include "app/terminationsignals.h"
 
+#include "app/stopsignals.h"
+
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -22,6 +24,7 @@ void onTerminationSignal(int signalNumber)
     const int savedErrno = errno;
     const auto byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(handlerWriteFd, &byte, 1);
+    StopSignals::postToGuard(signalNumber);
     errno = savedErrno;
 }
 
@@ -72,15 +75,18 @@ TerminationSignals::~TerminationSignals()
 
 // A hang-up only says that the terminal went away; it asks nothing of the
 // motor, and an ignored one means the program is meant to carry on without it.
-// SIGINT and SIGTERM are the operator's ways to stop the program, and they
-// arrive ignored more often than asked for: a non-interactive shell starts
-// every background job ("zenitra &" in a script) with SIGINT ignored, and a
-// parent may pass on any ignore it had. Kept ignored, "kill" or "kill -INT"
-// would do nothing, leaving only SIGKILL, which ends the program with a drive
-// line possibly still on. Caught, they stop it in order with the lines off.
+// The same holds for SIGUSR1, SIGUSR2 and the three timer signals: nobody stops
+// a program with them, and an ignored one ends nothing, so the lines cannot be
+// left on by it. SIGINT and SIGTERM are the operator's ways to stop the
+// program, and they arrive ignored more often than asked for: a
+// non-interactive shell starts every background job ("zenitra &" in a
+// script) with SIGINT ignored, and a parent may pass on any ignore it had.
+// Kept ignored, "kill" or "kill -INT" would do nothing, leaving only SIGKILL,
+// which ends the program with a drive line possibly still on. Caught, they
+// stop it in order with the lines off.
 bool TerminationSignals::keepsAnIgnore(int signalNumber)
 {
-    return signalNumber == SIGHUP;
+    return signalNumber != SIGINT && signalNumber != SIGTERM;
 }
 
 bool TerminationSignals::catches(int signalNumber) const

@@ -7,19 +7,23 @@
 
 class QSocketNotifier;
 
-// Turns SIGINT, SIGTERM and SIGHUP into the Qt signal received(), delivered
-// through the event loop, so that the program can switch its drive lines off
-// and end in order however the terminal or the system asks it to stop.
+// Turns the signals that ask the program to end (SIGINT, SIGTERM, SIGHUP and
+// the others whose default action would end it without a core) into the Qt
+// signal received(), delivered through the event loop, so that the program
+// can switch its drive lines off and end in order however the terminal or the
+// system asks it to stop. The handler also hands each one to the drive guard
+// (StopSignals::postToGuard), which switches the lines off at once and ends
+// the program itself if the event loop does not come to it.
 //
-// A hang-up that was ignored when the program started (nohup) stays ignored:
-// whoever started us asked for the program to outlive its terminal. SIGINT and
-// SIGTERM are caught even then, see keepsAnIgnore().
+// An ignore inherited from the starting process is kept for some and
+// overridden for others, see keepsAnIgnore().
 class TerminationSignals : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr std::array kSignals{SIGINT, SIGTERM, SIGHUP};
+    static constexpr std::array kSignals{SIGINT,  SIGTERM, SIGHUP,    SIGUSR1,
+                                         SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF};
 
     // Catches the signals from now on. Only one may exist at a time (the
     // handler has one pipe to write to): a second throws std::logic_error.

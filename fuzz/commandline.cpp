@@ -94,6 +94,8 @@ void checkOptions(const ProgramOptions& options, const QStringList& arguments)
         fail("the clock rate left its bounds", QString::number(options.simClockRate));
     if (options.motorWatch != 0.0 && !inRange(options.motorWatch, kMotorWatchAbove, kMotorWatchMax))
         fail("the motor watch left its bounds", QString::number(options.motorWatch));
+    if (!inRange(options.driveGuard, kDriveGuardAbove, kDriveGuardMax))
+        fail("the drive guard left its bounds", QString::number(options.driveGuard));
     if ((options.portDevice && options.portDevice->isEmpty()) ||
         (options.simLog && options.simLog->isEmpty()))
         fail("an empty device or log name was taken");
@@ -114,6 +116,7 @@ void checkOptions(const ProgramOptions& options, const QStringList& arguments)
         {options.simClockRate != defaults.simClockRate, "--sim-clock-rate"},
         {!options.simFaults.isEmpty(), "--sim-fault"},
         {options.motorWatch != defaults.motorWatch, "--motor-watch"},
+        {options.driveGuard != defaults.driveGuard, "--drive-guard"},
         {options.unattended, "--unattended"},
     };
     for (const auto& field : fromTheirOptions) {
@@ -142,7 +145,7 @@ bool sameOptions(const ProgramOptions& a, const ProgramOptions& b)
            a.simForwardLimit == b.simForwardLimit && a.simLog == b.simLog &&
            a.simClock == b.simClock && a.simClockRate == b.simClockRate &&
            a.simFaults == b.simFaults && a.motorWatch == b.motorWatch &&
-           a.unattended == b.unattended && a.help == b.help;
+           a.driveGuard == b.driveGuard && a.unattended == b.unattended && a.help == b.help;
 }
 
 // Every line of the help at most 79 characters, the whole ending with a

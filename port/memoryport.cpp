@@ -1,5 +1,7 @@
 #include "port/memoryport.h"
 
+#include "port/lines.h"
+
 #include <algorithm>
 
 // Ports other than the data and status ports read 0 and ignore writes.
@@ -26,4 +28,11 @@ int MemoryPort::count(Access::Kind kind, std::uint16_t port) const
     return static_cast<int>(std::count_if(accesses_.begin(), accesses_.end(), [&](const Access& a) {
         return a.kind == kind && a.port == port;
     }));
+}
+
+void MemoryPort::switchDriveLinesOffNow() noexcept
+{
+    data_ =
+        static_cast<std::uint8_t>((data_ & ~lines::kDriveMask) | lines::mask(lines::kHeldHighBit));
+    ++offNowCount_;
 }

@@ -32,6 +32,9 @@ public:
 
     std::uint8_t readByte(std::uint16_t port) override;
     void writeByte(std::uint16_t port, std::uint8_t value) override;
+    // Not recorded as an access (recording allocates); counted instead.
+    void switchDriveLinesOffNow() noexcept override;
+    int offNowCount() const { return offNowCount_; }
 
     void setStatus(std::uint8_t status) { status_ = status; }
     void setData(std::uint8_t data) { data_ = data; }
@@ -48,4 +51,5 @@ private:
     std::uint8_t data_;
     std::uint8_t status_;
     std::vector<Access> accesses_;
+    int offNowCount_ = 0;
 };

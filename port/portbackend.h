@@ -2,9 +2,15 @@
 
 #include <cstdint>
 
-// The two raw port operations under portoku and portyaz. Nothing else calls a
-// backend. Neither operation may fail or block: they run on the user-interface
-// thread on every 1 ms tick.
+// The raw port operations under portoku and portyaz. Nothing else calls a
+// backend's readByte and writeByte. Neither may fail or block: they run on
+// every 1 ms tick.
+//
+// Two threads reach a backend: the windows' thread, for every tick and
+// handler, and the drive guard's, which switches the drive lines off when the
+// windows' thread has stopped answering. They never do so at the same time:
+// the program hands the windows the guard, which passes every call on under
+// one lock (see DriveGuard).
 class PortBackend
 {
 public:
@@ -12,6 +18,14 @@ public:
 
     virtual std::uint8_t readByte(std::uint16_t port) = 0;
     virtual void writeByte(std::uint16_t port, std::uint8_t value) = 0;
+
+    // Writes the data port once with both drive lines off and the other data
+    // lines as last written, without taking any lock and calling nothing
+    // that is not async-signal-safe. It is for where the orderly way cannot
+    // be taken: a crash signal's handler, exit(), and a guard whose lock is
+    // held by a thread that crashed or is stuck. Every other way out uses
+    // driveLinesOff().
+    virtual void switchDriveLinesOffNow() noexcept = 0;
 };
 
 // The standard PC parallel port at base 0x378.

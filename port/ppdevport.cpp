@@ -1,5 +1,7 @@
 #include "port/ppdevport.h"
 
+#include "port/lines.h"
+
 #include <fcntl.h>
 #include <linux/major.h>
 #include <linux/ppdev.h>
@@ -211,11 +213,30 @@ void PpdevPort::writeByte(std::uint16_t port, std::uint8_t value)
         data_ = value;
 }
 
+// ioctl(2) is a plain system call, safe in a signal handler; the descriptor
+// stays open from construction to destruction, and data_ is an atomic. A
+// failure is not recorded: recording allocates, and nobody could act on it.
+void PpdevPort::switchDriveLinesOffNow() noexcept
+{
+    const int savedErrno = errno;
+    unsigned char byte = static_cast<unsigned char>(data_.load() & ~lines::kDriveMask);
+    if (system_->ioctl(fd_, PPWDATA, &byte) == 0)
+        data_ = byte;
+    errno = savedErrno;
+}
+
+QString PpdevPort::lastError() const
+{
+    const std::lock_guard lock(errorMutex_);
+    return lastError_;
+}
+
 bool PpdevPort::call(unsigned long request, void* arg, const QString& what)
 {
     if (system_->ioctl(fd_, request, arg) == 0)
         return true;
     const int error = errno;
+    const std::lock_guard lock(errorMutex_);
     lastError_ = QStringLiteral("Paralel port ") + device_ + QStringLiteral(": ") + what +
                  QStringLiteral(": ") + reason(error);
     ++failureCount_;

@@ -7,8 +7,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 // The system calls the ppdev port makes, so that tests can stand in for the
 // kernel. A failing call returns -1 and leaves its reason in errno.
@@ -55,7 +57,9 @@ public:
 // Once open, no operation throws or waits: the ticks call them every
 // millisecond. A failing ioctl is remembered in lastError(), a failed read
 // returns the last byte known for that port (0 before any), and the next call
-// tries again.
+// tries again. The windows' thread and the drive guard's reach it in turn,
+// under the guard's lock; the failure watch reads the failures from the
+// windows' thread, so they have a lock of their own.
 class PpdevPort : public PortBackend
 {
 public:
@@ -71,11 +75,14 @@ public:
 
     std::uint8_t readByte(std::uint16_t port) override;
     void writeByte(std::uint16_t port, std::uint8_t value) override;
+    // One PPWDATA ioctl of the data register as last read or written, both
+    // drive lines off.
+    void switchDriveLinesOffNow() noexcept override;
 
     const QString& device() const { return device_; }
     // The text of the latest failed operation since opening; empty while none failed.
-    const QString& lastError() const { return lastError_; }
-    int failureCount() const { return failureCount_; }
+    QString lastError() const;
+    int failureCount() const { return failureCount_.load(); }
 
 private:
     void openAndClaim();
@@ -85,8 +92,9 @@ private:
     PpdevSystem* system_;
     QString device_;
     int fd_ = -1;
-    std::uint8_t data_ = 0;   // the data register as last read or written
-    std::uint8_t status_ = 0; // the status register as last read
+    std::atomic<std::uint8_t> data_ = 0; // the data register as last read or written
+    std::uint8_t status_ = 0;            // the status register as last read
+    mutable std::mutex errorMutex_;
     QString lastError_;
-    int failureCount_ = 0;
+    std::atomic<int> failureCount_ = 0;
 };

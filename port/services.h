@@ -6,6 +6,7 @@
 #include <optional>
 
 class Dialogs;
+class DriveGuard;
 class PortBackend;
 
 // How the operator asked the tracker to be run; both are off unless given on
@@ -26,8 +27,12 @@ struct Services
 {
     Dialogs& dialogs;
     Clock& clock;
+    // The port as the windows reach it: the drive guard, in the program.
     PortBackend& port;
     RunOptions run = {};
     // Real time, for the motor watch; read on every monitor tick.
     MonotonicClock monotonic = steadyMonotonicClock();
+    // The drive guard behind `port`, which the monitor tells that the
+    // windows' thread is alive; none in most tests and the benchmarks.
+    DriveGuard* guard = nullptr;
 };

@@ -5,8 +5,12 @@
 
 #include <QString>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <tuple>
 #include <vector>
@@ -55,6 +59,58 @@ const SimulatorSettings& checked(const SimulatorSettings& s)
     return s;
 }
 
+// Appends to a fixed buffer what a signal handler may write: no allocation,
+// no locale, no stdio. Numbers are written as the log writes them.
+class SignalSafeLine
+{
+public:
+    void text(const char* t)
+    {
+        while (*t != '\0' && size_ < sizeof buffer_)
+            buffer_[size_++] = *t++;
+    }
+
+    void digit(unsigned value) { text(value != 0 ? "1" : "0"); }
+
+    void whole(unsigned long long value)
+    {
+        char digits[24];
+        int count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        while (count > 0 && size_ < sizeof buffer_)
+            buffer_[size_++] = digits[--count];
+    }
+
+    // A number that is not negative, with `decimals` places, rounded.
+    void fixed(double value, int decimals)
+    {
+        unsigned long long scale = 1;
+        for (int i = 0; i < decimals; ++i)
+            scale *= 10;
+        if (!(value >= 0) || value > 1e12)
+            value = 0;
+        const auto scaled = static_cast<unsigned long long>(value * double(scale) + 0.5);
+        whole(scaled / scale);
+        text(".");
+        unsigned long long fraction = scaled % scale;
+        for (unsigned long long place = scale / 10; place > 0; place /= 10) {
+            const char c[2] = {static_cast<char>('0' + fraction / place), '\0'};
+            text(c);
+            fraction %= place;
+        }
+    }
+
+    const char* data() const { return buffer_; }
+    std::size_t size() const { return size_; }
+
+private:
+    char buffer_[160] = {};
+    std::size_t size_ = 0;
+};
+
 } // namespace
 
 struct SimulatedTracker::Crossing
@@ -79,14 +135,17 @@ SimulatedTracker::SimulatedTracker(SimulatorSettings settings, MonotonicClock cl
     // Only here: the status depends on the fault members, which are declared
     // (and so initialised) after it.
     lastStatus_ = statusAt(startAngle_);
+    shownAngle_ = startAngle_;
+    shownStatus_ = statusByteAt(startAngle_);
 }
 
 std::uint8_t SimulatedTracker::readByte(std::uint16_t port)
 {
+    const std::lock_guard lock(mutex_);
     access();
     tellWaker(false);
     if (port == kDataPort)
-        return data_;
+        return data_.load();
     if (port == kStatusPort)
         return statusByteAt(lastAngle_); // the moment of this access, as logged
     return 0;
@@ -94,28 +153,72 @@ std::uint8_t SimulatedTracker::readByte(std::uint16_t port)
 
 void SimulatedTracker::writeByte(std::uint16_t port, std::uint8_t value)
 {
+    const std::lock_guard lock(mutex_);
     access();
     if (port == kDataPort)
         storeData(value);
     tellWaker(false);
 }
 
-void SimulatedTracker::setLog(std::ostream* log, const Clock* clock)
+// Only atomics, write(2) and arithmetic: this runs in signal handlers and
+// beside a thread that may hold the lock for ever. The line is made on this
+// stack and written at once, so it never shares a buffer with the stream's
+// lines, which go out unbuffered, one write(2) each.
+void SimulatedTracker::switchDriveLinesOffNow() noexcept
 {
+    const auto off = static_cast<std::uint8_t>(data_.load() & ~lines::kDriveMask);
+    data_.store(off);
+    switchedOffNow_.store(true);
+    const int fd = logFd_.load();
+    if (fd < 0)
+        return;
+    const std::uint8_t status = shownStatus_.load();
+    SignalSafeLine line;
+    line.text("t=");
+    line.fixed(seconds(clock_() - startTime_), 3);
+    line.text(" clock= angle=");
+    line.fixed(shownAngle_.load(), 4);
+    line.text(" d0=0 d1=0 s3=");
+    line.digit(status & lines::mask(lines::kReedBit));
+    line.text(" s4=");
+    line.digit(status & lines::mask(lines::kBackwardEndBit));
+    line.text(" s5=");
+    line.digit(status & lines::mask(lines::kForwardEndBit));
+    line.text(" byte=");
+    line.whole(off);
+    line.text("\n");
+    const int savedErrno = errno;
+    [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
+    errno = savedErrno;
+}
+
+void SimulatedTracker::setLog(std::ostream* log, const Clock* clock, int fd)
+{
+    const std::lock_guard lock(mutex_);
     advance();
     log_ = log;
     logClock_ = clock;
+    logFd_ = log != nullptr ? fd : -1;
+    logFailure_.reset();
     tellWaker(false);
+}
+
+std::optional<QString> SimulatedTracker::logFailure() const
+{
+    const std::lock_guard lock(mutex_);
+    return logFailure_;
 }
 
 void SimulatedTracker::setWaker(Waker waker)
 {
+    const std::lock_guard lock(mutex_);
     waker_ = std::move(waker);
     tellWaker(true);
 }
 
 void SimulatedTracker::catchUp()
 {
+    const std::lock_guard lock(mutex_);
     advance();
     // Told even when unchanged: the wake that called this has been used up,
     // and may have come a little early.
@@ -124,6 +227,7 @@ void SimulatedTracker::catchUp()
 
 void SimulatedTracker::setReedStuck(bool stuck)
 {
+    const std::lock_guard lock(mutex_);
     advance();
     if (stuck && !stuckReed_)
         stuckReed_ = lastStatus_.reed;
@@ -135,6 +239,7 @@ void SimulatedTracker::setReedStuck(bool stuck)
 
 void SimulatedTracker::setBackwardEndFault(SwitchFault fault)
 {
+    const std::lock_guard lock(mutex_);
     advance();
     backwardEndFault_ = fault;
     noteCurrentStatus();
@@ -143,6 +248,7 @@ void SimulatedTracker::setBackwardEndFault(SwitchFault fault)
 
 void SimulatedTracker::setForwardEndFault(SwitchFault fault)
 {
+    const std::lock_guard lock(mutex_);
     advance();
     forwardEndFault_ = fault;
     noteCurrentStatus();
@@ -151,47 +257,97 @@ void SimulatedTracker::setForwardEndFault(SwitchFault fault)
 
 void SimulatedTracker::injectSecondWriter()
 {
+    const std::lock_guard lock(mutex_);
     secondWriterPending_ = true;
+}
+
+bool SimulatedTracker::reedStuck() const
+{
+    const std::lock_guard lock(mutex_);
+    return stuckReed_.has_value();
+}
+
+SwitchFault SimulatedTracker::backwardEndFault() const
+{
+    const std::lock_guard lock(mutex_);
+    return backwardEndFault_;
+}
+
+SwitchFault SimulatedTracker::forwardEndFault() const
+{
+    const std::lock_guard lock(mutex_);
+    return forwardEndFault_;
+}
+
+bool SimulatedTracker::secondWriterPending() const
+{
+    const std::lock_guard lock(mutex_);
+    return secondWriterPending_;
+}
+
+int SimulatedTracker::bothOnCount() const
+{
+    const std::lock_guard lock(mutex_);
+    return bothOnCount_;
 }
 
 double SimulatedTracker::trueAngle() const
 {
-    return angleAt(now());
+    const std::lock_guard lock(mutex_);
+    return presentAngle();
 }
 
 bool SimulatedTracker::forwardDrive() const
 {
-    return (data_ & lines::mask(lines::kForwardDriveBit)) != 0;
+    return driveBit(lines::kForwardDriveBit);
 }
 
 bool SimulatedTracker::backwardDrive() const
 {
-    return (data_ & lines::mask(lines::kBackwardDriveBit)) != 0;
+    return driveBit(lines::kBackwardDriveBit);
 }
 
 bool SimulatedTracker::reed() const
 {
-    return statusAt(trueAngle()).reed;
+    const std::lock_guard lock(mutex_);
+    return statusAt(presentAngle()).reed;
 }
 
 bool SimulatedTracker::backwardEnd() const
 {
-    return statusAt(trueAngle()).backwardEnd;
+    const std::lock_guard lock(mutex_);
+    return statusAt(presentAngle()).backwardEnd;
 }
 
 bool SimulatedTracker::forwardEnd() const
 {
-    return statusAt(trueAngle()).forwardEnd;
+    const std::lock_guard lock(mutex_);
+    return statusAt(presentAngle()).forwardEnd;
 }
 
 std::uint8_t SimulatedTracker::statusByte() const
 {
-    return statusByteAt(trueAngle());
+    const std::lock_guard lock(mutex_);
+    return statusByteAt(presentAngle());
+}
+
+double SimulatedTracker::presentAngle() const
+{
+    return angleAt(now());
+}
+
+bool SimulatedTracker::driveBit(int bit) const
+{
+    return (data_.load() & lines::mask(bit)) != 0;
 }
 
 std::uint8_t SimulatedTracker::statusByteAt(double angle) const
 {
-    const StatusLines s = statusAt(angle);
+    return byteOf(statusAt(angle));
+}
+
+std::uint8_t SimulatedTracker::byteOf(StatusLines s)
+{
     return static_cast<std::uint8_t>((s.reed ? lines::mask(lines::kReedBit) : 0) |
                                      (s.backwardEnd ? lines::mask(lines::kBackwardEndBit) : 0) |
                                      (s.forwardEnd ? lines::mask(lines::kForwardEndBit) : 0));
@@ -289,10 +445,14 @@ void SimulatedTracker::tellWaker(bool evenIfUnchanged)
 
 void SimulatedTracker::access()
 {
+    // The lock-free path stored its byte without stopping the panel: the
+    // panel stops now, and the line it logged stands for this write.
+    if (switchedOffNow_.exchange(false))
+        storeData(data_.load(), false);
     advance();
     if (secondWriterPending_) {
         secondWriterPending_ = false;
-        storeData(data_ | lines::kDriveMask);
+        storeData(data_.load() | lines::kDriveMask);
     }
 }
 
@@ -371,9 +531,9 @@ void SimulatedTracker::noteStatus(double atSeconds, double angle, StatusLines st
     logLine(atSeconds, angle, status);
 }
 
-void SimulatedTracker::storeData(std::uint8_t value)
+void SimulatedTracker::storeData(std::uint8_t value, bool log)
 {
-    data_ = value;
+    data_.store(value);
     const int direction = directionOf(value);
     if ((value & lines::kDriveMask) == lines::kDriveMask)
         ++bothOnCount_;
@@ -382,23 +542,40 @@ void SimulatedTracker::storeData(std::uint8_t value)
         segmentAngle_ = lastAngle_;
         direction_ = direction;
     }
-    logLine(seconds(lastTime_ - startTime_), lastAngle_, lastStatus_);
+    if (log)
+        logLine(seconds(lastTime_ - startTime_), lastAngle_, lastStatus_);
 }
 
 void SimulatedTracker::logLine(double atSeconds, double angle, StatusLines status)
 {
+    shownAngle_.store(angle);
+    shownStatus_.store(byteOf(status));
     if (!log_)
         return;
     const auto bit = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
     const QString clock = logClock_ ? logClock_->now().toString(Qt::ISODate) : QString();
     // QString::number always writes a point, whatever the locale.
-    const QString line = QStringLiteral("t=") + QString::number(atSeconds, 'f', 3) +
-                         QStringLiteral(" clock=") + clock + QStringLiteral(" angle=") +
-                         QString::number(angle, 'f', 4) + QStringLiteral(" d0=") +
-                         bit(forwardDrive()) + QStringLiteral(" d1=") + bit(backwardDrive()) +
-                         QStringLiteral(" s3=") + bit(status.reed) + QStringLiteral(" s4=") +
-                         bit(status.backwardEnd) + QStringLiteral(" s5=") + bit(status.forwardEnd) +
-                         QStringLiteral(" byte=") + QString::number(data_) + QLatin1Char('\n');
-    // Flushed line by line: the program may be killed by a signal at any time.
+    const QString line =
+        QStringLiteral("t=") + QString::number(atSeconds, 'f', 3) + QStringLiteral(" clock=") +
+        clock + QStringLiteral(" angle=") + QString::number(angle, 'f', 4) +
+        QStringLiteral(" d0=") + bit(driveBit(lines::kForwardDriveBit)) + QStringLiteral(" d1=") +
+        bit(driveBit(lines::kBackwardDriveBit)) + QStringLiteral(" s3=") + bit(status.reed) +
+        QStringLiteral(" s4=") + bit(status.backwardEnd) + QStringLiteral(" s5=") +
+        bit(status.forwardEnd) + QStringLiteral(" byte=") + QString::number(data_.load()) +
+        QLatin1Char('\n');
+    writeLog(line);
+}
+
+// Flushed line by line: the program may be killed by a signal at any time.
+void SimulatedTracker::writeLog(const QString& line)
+{
+    errno = 0;
     *log_ << line.toStdString() << std::flush;
+    if (*log_)
+        return;
+    const int error = errno;
+    logFailure_ =
+        error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("yazılamadı");
+    log_ = nullptr;
+    logFd_ = -1;
 }

@@ -3,9 +3,13 @@
 #include "port/portbackend.h"
 #include "toolkit/clock.h"
 
+#include <QString>
+
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <ostream>
 
@@ -41,6 +45,11 @@ enum class SwitchFault
 // Data port 888 reads back as last written (0 at start). Status port 889 has
 // bit 3 reed, bit 4 backward end switch, bit 5 forward end switch; its other
 // bits read 0. Other ports read 0 and ignore writes.
+//
+// Like a real port it is reached from two threads, the windows' and the drive
+// guard's, and the simulator window and its wake-up timer reach it besides:
+// every member but switchDriveLinesOffNow() takes one lock of its own for the
+// whole call. The waker is called under that lock.
 class SimulatedTracker : public PortBackend
 {
 public:
@@ -49,12 +58,18 @@ public:
         kStepAngle / 2; // the reed line changes level every half step
 
     // Throws std::invalid_argument for a speed that is not positive, a forward
-    // limit not above the home angle, or a start angle outside the two.
+    // limit not above the home angle, or a start angle outside the two. The
+    // clock is read from any thread, and from the lock-free path below.
     explicit SimulatedTracker(SimulatorSettings settings = {},
                               MonotonicClock clock = steadyMonotonicClock());
 
     std::uint8_t readByte(std::uint16_t port) override;
     void writeByte(std::uint16_t port, std::uint8_t value) override;
+    // Stores the data byte with both drive lines off and appends its log
+    // line with one write(2) to the log's descriptor, both without the lock.
+    // The panel stops there at the next access; what the log line shows of
+    // the angle and the status lines is the last access's.
+    void switchDriveLinesOffNow() noexcept override;
 
     // The state log, one flushed line per write of the data port and per
     // change of a status line:
@@ -63,9 +78,16 @@ public:
     // the catchUp() or port access that first finds it, with the time and
     // angle at which it happened; a waker (below) makes that the moment of the
     // change. clock is the program's clock when the line is written, and stays
-    // empty ("clock=") without one. Numbers always use a point. Neither
-    // pointer is owned; pass nullptr to stop logging.
-    void setLog(std::ostream* log, const Clock* clock = nullptr);
+    // empty ("clock=") without one, and in the lines of the lock-free path.
+    // Numbers always use a point. Neither pointer is owned; pass nullptr to
+    // stop logging. `fd` is the descriptor the stream writes to, unbuffered,
+    // for the lock-free path's line; without one that path logs nothing.
+    //
+    // A write that fails (a full disk, the file size limit) ends the log: the
+    // simulation goes on without it, and logFailure() tells why.
+    void setLog(std::ostream* log, const Clock* clock = nullptr, int fd = -1);
+    // Why the log ended early, once it has.
+    std::optional<QString> logFailure() const;
 
     // The panel's status lines change between port accesses, so something
     // must wake the simulator for the log to have each change as it happens.
@@ -89,10 +111,10 @@ public:
     void setForwardEndFault(SwitchFault fault);
     void injectSecondWriter();
 
-    bool reedStuck() const { return stuckReed_.has_value(); }
-    SwitchFault backwardEndFault() const { return backwardEndFault_; }
-    SwitchFault forwardEndFault() const { return forwardEndFault_; }
-    bool secondWriterPending() const { return secondWriterPending_; }
+    bool reedStuck() const;
+    SwitchFault backwardEndFault() const;
+    SwitchFault forwardEndFault() const;
+    bool secondWriterPending() const;
 
     // The present state, for the simulator window and tests. These are no port
     // accesses: they move nothing and log nothing, and the angle is exact.
@@ -102,10 +124,10 @@ public:
     bool reed() const;          // s3
     bool backwardEnd() const;   // s4
     bool forwardEnd() const;    // s5
-    std::uint8_t dataByte() const { return data_; }
+    std::uint8_t dataByte() const { return data_.load(); }
     std::uint8_t statusByte() const;
     // Writes that left both drive lines on, ours or the second writer's.
-    int bothOnCount() const { return bothOnCount_; }
+    int bothOnCount() const;
     const SimulatorSettings& settings() const { return settings_; }
 
 private:
@@ -121,10 +143,13 @@ private:
     struct Crossing; // a point of travel where a status line of the sound panel changes
 
     std::chrono::nanoseconds now() const;
+    double presentAngle() const;
+    bool driveBit(int bit) const;
     double angleAt(std::chrono::nanoseconds time) const;
     double secondsAtAngle(double angle, std::chrono::nanoseconds until) const;
     StatusLines statusAt(double angle) const;
     std::uint8_t statusByteAt(double angle) const;
+    static std::uint8_t byteOf(StatusLines status);
     StatusLines statusOf(long long reedIndex, bool atHome, bool atLimit) const;
     long long reedIndex(double angle) const;
 
@@ -136,8 +161,11 @@ private:
     void logCrossings(double from, double to, std::chrono::nanoseconds until);
     void noteCurrentStatus();
     void noteStatus(double seconds, double angle, StatusLines status);
-    void storeData(std::uint8_t value);
+    void storeData(std::uint8_t value, bool log = true);
     void logLine(double seconds, double angle, StatusLines status);
+    void writeLog(const QString& line);
+
+    mutable std::mutex mutex_;
 
     SimulatorSettings settings_;
     double startAngle_;
@@ -148,7 +176,12 @@ private:
     std::chrono::nanoseconds lastTime_;
     double lastAngle_;
     StatusLines lastStatus_;
-    std::uint8_t data_ = 0;
+    // Atomic for the lock-free path, which stores it and says so.
+    std::atomic<std::uint8_t> data_ = 0;
+    std::atomic<bool> switchedOffNow_ = false;
+    // For the lock-free path's log line: the last access's, as logged.
+    std::atomic<double> shownAngle_;
+    std::atomic<std::uint8_t> shownStatus_ = 0;
 
     // The current piece of motion: since segmentTime_ the panel turns from
     // segmentAngle_ in direction_ (-1, 0 or +1), stopped at the ends.
@@ -164,6 +197,8 @@ private:
 
     std::ostream* log_ = nullptr;
     const Clock* logClock_ = nullptr;
+    std::atomic<int> logFd_ = -1;
+    std::optional<QString> logFailure_;
 
     Waker waker_;
     std::optional<std::chrono::nanoseconds> toldDue_; // the change the waker was last told of

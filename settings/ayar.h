@@ -50,6 +50,8 @@ public:
     // Stops a jog under way, both drive lines off; the close confirmation
     // calls it so that nothing drives on after the program.
     void stopJog();
+    // Whether a jog is under way.
+    bool jogging() const;
 
     // The average tilt calculator (settings/tilt.cpp).
     void se1Enter(QObject* Sender);

@@ -208,17 +208,22 @@ void Tayarf::reedokutmrTimer(QObject* /*Sender*/)
     setCaption(this->*started.countLabel, pulseCountText(darbesayac));
 }
 
+bool Tayarf::jogging() const
+{
+    return ileritmr->isEnabled() || geritmr->isEnabled();
+}
+
 void Tayarf::stopJog()
 {
     // Only a jog under way has a line to switch off; with none, nothing is
     // written, so that closing after no jog leaves the port to the others.
-    const bool jogging = ileritmr->isEnabled() || geritmr->isEnabled();
+    const bool wasJogging = jogging();
     for (const JogDirection* jog : {&kForwardJog, &kBackwardJog}) {
         (this->*jog->timer)->setEnabled(false);
         setCaption(this->*jog->button, jog->idleCaption);
         (this->*jog->button)->setEnabled(true);
     }
     reedokutmr->setEnabled(false);
-    if (jogging)
+    if (wasJogging)
         switchDriveOff(services_.port, jogLines);
 }

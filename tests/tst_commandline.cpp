@@ -333,6 +333,10 @@ void TestCommandLine::helpStatesTheBoundsTheChecksApply_data()
     QTest::newRow("--motor-watch")
         << "--motor-watch" << QStringList{"0.0101", "0.5", "3600"}
         << QStringList{"0", "1e-10", "0.01", "3600.5", "1e4"} << "above 0.01 and at most 3600";
+    // No value turns the guard off.
+    QTest::newRow("--drive-guard")
+        << "--drive-guard" << QStringList{"0.0501", "0.5", "10", "1e1"}
+        << QStringList{"0", "-1", "0.05", "10.001", "1e9"} << "above 0.05 and at most 10";
 }
 
 void TestCommandLine::helpStatesTheBoundsTheChecksApply()
@@ -366,6 +370,7 @@ void TestCommandLine::runOptionsComeFromTheLine()
     const RunOptions off = runOptionsOf(ProgramOptions());
     QVERIFY(!off.motorWatch.has_value());
     QVERIFY(!off.unattended);
+    QCOMPARE(driveGuardTimeOf(ProgramOptions()), std::chrono::nanoseconds(500ms));
 
     ProgramOptions options;
     options.motorWatch = 0.25;
@@ -407,6 +412,7 @@ void TestCommandLine::helpListsEveryOptionAndDefault()
         QStringLiteral("--sim-clock-rate N"),
         QStringLiteral("--sim-fault NAME"),
         QStringLiteral("--motor-watch SECONDS"),
+        QStringLiteral("--drive-guard SECONDS"),
         QStringLiteral("\n  --unattended "),
         QStringLiteral("(default off)"),
         QStringLiteral("-h, --help"),
@@ -420,6 +426,8 @@ void TestCommandLine::helpListsEveryOptionAndDefault()
     for (const QString& fault : simFaultNames())
         QVERIFY2(help.contains(QLatin1String("\n  ") + fault + QLatin1String("  ")),
                  qPrintable(fault));
+    // A pipe or a device would block the windows' thread: the help says so.
+    QVERIFY(help.simplified().contains(QLatin1String("no pipe, no device such as /dev/stdout")));
     QVERIFY(help.endsWith(u'\n'));
     for (const QString& line : help.split(u'\n'))
         QVERIFY2(line.size() <= 80, qPrintable(line));

@@ -17,8 +17,8 @@ private slots:
     void signalsArriveThroughTheEventLoop();
     void aSecondCtrlCArrivesToo();
     void destructionPutsTheOldHandlersBack();
-    void onlyAHangUpStaysIgnored_data();
-    void onlyAHangUpStaysIgnored();
+    void whichIgnoresAreKept_data();
+    void whichIgnoresAreKept();
     void onlyOneAtATime();
 
 private:
@@ -105,24 +105,31 @@ void TestTerminationSignals::destructionPutsTheOldHandlersBack()
         QVERIFY(now.sa_handler == &oldHandler);
         QCOMPARE(::raise(signalNumber), 0);
     }
-    QCOMPARE(oldHandlerCalls, 3);
+    QCOMPARE(oldHandlerCalls, int(TerminationSignals::kSignals.size()));
 }
 
-void TestTerminationSignals::onlyAHangUpStaysIgnored_data()
+void TestTerminationSignals::whichIgnoresAreKept_data()
 {
     QTest::addColumn<int>("ignored"); // ignored when the watcher comes, as nohup leaves SIGHUP
+    QTest::addColumn<bool>("kept");
 
-    QTest::newRow("SIGHUP, under nohup") << SIGHUP;
+    QTest::newRow("SIGHUP, under nohup") << SIGHUP << true;
     // A background job of a script inherits SIGINT ignored; kill must still stop the motor.
-    QTest::newRow("SIGINT, a background job") << SIGINT;
-    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT, a background job") << SIGINT << false;
+    QTest::newRow("SIGTERM") << SIGTERM << false;
+    // Nobody stops a program with these, and an ignored one ends nothing.
+    QTest::newRow("SIGUSR1") << SIGUSR1 << true;
+    QTest::newRow("SIGUSR2") << SIGUSR2 << true;
+    QTest::newRow("SIGALRM") << SIGALRM << true;
+    QTest::newRow("SIGVTALRM") << SIGVTALRM << true;
+    QTest::newRow("SIGPROF") << SIGPROF << true;
 }
 
-void TestTerminationSignals::onlyAHangUpStaysIgnored()
+void TestTerminationSignals::whichIgnoresAreKept()
 {
     QFETCH(int, ignored);
+    QFETCH(bool, kept);
     std::signal(ignored, SIG_IGN);
-    const bool kept = ignored == SIGHUP;
     {
         TerminationSignals watcher;
         QSignalSpy spy(&watcher, &TerminationSignals::received);

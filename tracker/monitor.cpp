@@ -4,6 +4,7 @@
 
 #include "app/Unit1.h"
 
+#include "port/driveguard.h"
 #include "port/lines.h"
 #include "port/services.h"
 #include "toolkit/errors.h"
@@ -14,9 +15,12 @@
 #include "tracker/linewatch.h"
 
 #include <QLineEdit>
+#include <QLocale>
 #include <QTimeEdit>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -160,10 +164,59 @@ void watchMotor(Tanaf& window, const LineSnapshot& lines)
                                          "bildirmiyor: tüm çalışmalar durduruldu."));
 }
 
+// What status panel 1 says of a hold of the drive guard, until a run next starts.
+QString holdText(const GuardHold& hold)
+{
+    if (hold.cause == GuardHold::Cause::TerminalStop)
+        return QStringLiteral("Program uçbirimden durduruldu (%1): motor durduruldu, tüm "
+                              "çalışmalar durdu; sürdürüldüğünde hiçbiri kendiliğinden "
+                              "başlamadı.")
+            .arg(QString::fromLatin1(sigabbrev_np(hold.signalNumber)).prepend(u"SIG"));
+    const double seconds = std::chrono::duration<double>(hold.silence).count();
+    return QStringLiteral("Program %1 saniye yanıt vermedi: motor durduruldu, tüm çalışmalar "
+                          "durdu. O sırada reed değişimleri sayılmadı: Reset yapılana dek "
+                          "motor açısı yanlış olabilir.")
+        .arg(QLocale().toString(seconds, 'f', 1));
+}
+
+// The tick's first job: the word to the drive guard that the windows' thread
+// is alive. A hold the guard put on the lines while the thread did not answer
+// (or while the program was stopped) is taken note of here: every run stops,
+// as after a motor-watch stop, and nothing resumes, automatic run included.
+void answerGuard(Tanaf& window)
+{
+    DriveGuard* guard = window.services().guard;
+    if (guard == nullptr)
+        return;
+    guard->alive();
+    StatusReports& reports = window.statusReports();
+    if (const std::optional<GuardHold> hold = guard->holdToNote()) {
+        window.stopEveryRun();
+        driveLinesOff(window.services().port);
+        guard->holdNoted();
+        reports.raise(guard, holdText(*hold));
+        // The operator's terminal, or the log of whoever started us, hears of it too.
+        if (hold->cause == GuardHold::Cause::Stall)
+            std::fprintf(stderr,
+                         "zenitra: the drive guard switched the drive lines off: the windows' "
+                         "thread did not answer for %.1f s; every run is stopped\n",
+                         std::chrono::duration<double>(hold->silence).count());
+        else
+            std::fprintf(stderr,
+                         "zenitra: the drive lines were switched off for SIG%s; every run is "
+                         "stopped\n",
+                         sigabbrev_np(hold->signalNumber));
+        return;
+    }
+    if (window.runUnderWay())
+        reports.clear(guard);
+}
+
 } // namespace
 
 void Tanaf::guvenliktmrTimer(QObject* /*Sender*/)
 {
+    answerGuard(*this);
     keepDaylight(*this);
     watchMotor(*this, watchLines(*this));
 }

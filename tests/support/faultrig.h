@@ -70,6 +70,8 @@ public:
         note(bothOnBefore);
     }
 
+    void switchDriveLinesOffNow() noexcept override { tracker_.switchDriveLinesOffNow(); }
+
     // Called after every tick of a timer's handler, with the timer's name.
     void tickDone(const QString& timer, bool monitor)
     {

@@ -1,0 +1,94 @@
+#include "app/program.h"
+
+#include "app/Unit1.h"
+#include "app/commandline.h"
+#include "app/emergencyoff.h"
+#include "app/lastresort.h"
+#include "app/portchoice.h"
+#include "app/portfailurewatch.h"
+#include "app/simulationcontrol.h"
+#include "app/startup.h"
+#include "app/stopsignals.h"
+#include "app/terminationstop.h"
+#include "port/driveguard.h"
+#include "port/lines.h"
+#include "port/services.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/errors.h"
+#include "toolkit/scaledclock.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScopeGuard>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+// The start cannot go on: say why on the terminal and, since the program is
+// usually started from a desktop, in a box as well.
+int refuseStart(const QString& reason)
+{
+    std::fputs(("zenitra: " + reason + u'\n').toUtf8().constData(), stderr);
+    std::fflush(stderr);
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        QMessageBox::critical(nullptr, QStringLiteral("Zenitra"), reason);
+    return 1;
+}
+
+} // namespace
+
+int runProgram(ZenitraApplication& app, const ProgramOptions& options, const ProgramHooks& hooks)
+{
+    const std::unique_ptr<Clock> clock = makeProgramClock(options.simClock, options.simClockRate);
+    std::optional<PortChoice> port;
+    try {
+        port.emplace(options, *clock);
+    } catch (const zenitra::HandlerError& error) {
+        return refuseStart(error.text());
+    }
+    PortBackend& backend = port->backend();
+
+    // From here on, whatever way the program ends, both drive lines go off:
+    // an exit() from inside a library and a crash signal through the
+    // backend's lock-free path, everything else through the guard.
+    EmergencyOff emergency(backend);
+    DriveGuard guard(backend, driveGuardTimeOf(options));
+    StopSignals stops(&guard);
+    guard.setSignalAction([&guard](int signalNumber) { StopSignals::act(guard, signalNumber); });
+    app.setSafeStop([&guard] { driveLinesOff(guard); });
+    TerminationStop termination(guard, [](int status) { QCoreApplication::exit(status); });
+
+    QtDialogs dialogs;
+    Services services{dialogs, *clock, guard, runOptionsOf(options)};
+    services.guard = &guard;
+    int status = 0;
+    {
+        ProgramWindows windows(services);
+        termination.setStopRuns([&windows] { windows.main().stopEveryRun(); });
+        const auto forgetWindows = qScopeGuard([&termination] { termination.setStopRuns({}); });
+        if (SimulatedTracker* simulator = port->simulator())
+            addSimulationControl(windows.main(), *simulator);
+        std::optional<PortFailureWatch> failureWatch;
+        if (PpdevPort* realPort = port->realPort())
+            failureWatch.emplace(*realPort, dialogs, windows.main().statusReports(),
+                                 !options.unattended);
+        // A signal that came while a box of the start was open ended only
+        // that box's loop: the program ends without showing its window.
+        if (termination.terminating()) {
+            driveLinesOff(guard);
+            app.setSafeStop({});
+            return termination.status();
+        }
+        windows.main().show();
+        if (hooks.started)
+            hooks.started(windows.main());
+        status = QApplication::exec();
+        // A handler may have run on after its box closed; the lines go off last.
+        driveLinesOff(guard);
+    }
+    app.setSafeStop({});
+    return status;
+}

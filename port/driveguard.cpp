@@ -1,0 +1,279 @@
+#include "port/driveguard.h"
+
+#include "port/lines.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+using std::chrono::nanoseconds;
+
+namespace {
+
+// What the pipe carries besides signal numbers (1 to 64).
+constexpr unsigned char kStop = 0;        // the guard is being destroyed
+constexpr unsigned char kLookAgain = 255; // something changed that moves the next wake-up
+
+// How long the guard waits for the lock before it takes the lock-free path:
+// the lock is held for one backend call at a time, a few microseconds.
+constexpr std::chrono::milliseconds kLockWait{20};
+// How soon it tries the orderly off again after the lock-free one.
+constexpr std::chrono::milliseconds kRetry{10};
+
+bool drivesOn(std::uint8_t data)
+{
+    return (data & lines::kDriveMask) != 0;
+}
+
+} // namespace
+
+DriveGuard::DriveGuard(PortBackend& inner, nanoseconds guardTime, MonotonicClock clock)
+    : inner_(inner), guardTime_(guardTime), clock_(std::move(clock)), lastAlive_(clock_().count())
+{
+    int fds[2];
+    // Non-blocking at both ends: a signal handler never waits on a full pipe,
+    // and the guard reads what there is.
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::system_error(errno, std::generic_category(), "DriveGuard: pipe2");
+    wakeRead_ = fds[0];
+    wakeWrite_ = fds[1];
+    try {
+        thread_ = std::thread([this] { run(); });
+    } catch (...) {
+        ::close(wakeRead_);
+        ::close(wakeWrite_);
+        throw;
+    }
+}
+
+DriveGuard::~DriveGuard()
+{
+    // The stop byte can only be lost to a full pipe, and a full pipe wakes
+    // the thread just as well; it then finds the stop byte on a later read.
+    while (true) {
+        const unsigned char stop = kStop;
+        if (::write(wakeWrite_, &stop, 1) == 1 || (errno != EINTR && errno != EAGAIN))
+            break;
+        std::this_thread::yield();
+    }
+    thread_.join();
+    ::close(wakeRead_);
+    ::close(wakeWrite_);
+}
+
+std::uint8_t DriveGuard::readByte(std::uint16_t port)
+{
+    const std::lock_guard lock(portMutex_);
+    const std::uint8_t value = inner_.readByte(port);
+    if (port == kDataPort)
+        noteData(value);
+    return value;
+}
+
+void DriveGuard::writeByte(std::uint16_t port, std::uint8_t value)
+{
+    const std::lock_guard lock(portMutex_);
+    if (port == kDataPort && holding_.load() && drivesOn(value))
+        value = static_cast<std::uint8_t>(value & ~lines::kDriveMask);
+    inner_.writeByte(port, value);
+    if (port == kDataPort)
+        noteData(value);
+}
+
+void DriveGuard::switchDriveLinesOffNow() noexcept
+{
+    holdingToTheEnd_.store(true);
+    holding_.store(true);
+    inner_.switchDriveLinesOffNow();
+}
+
+void DriveGuard::alive()
+{
+    lastAlive_.store(clock_().count(), std::memory_order_relaxed);
+}
+
+std::optional<GuardHold> DriveGuard::holdToNote()
+{
+    if (!holdPending_.load())
+        return std::nullopt;
+    const std::lock_guard lock(stateMutex_);
+    shownHold_ = holdNumber_;
+    GuardHold hold = hold_;
+    if (hold.cause == GuardHold::Cause::Stall)
+        hold.silence = std::max(hold.silence, clock_() - silentSince_);
+    return hold;
+}
+
+void DriveGuard::holdNoted()
+{
+    const std::lock_guard lock(stateMutex_);
+    if (shownHold_ != holdNumber_)
+        return; // a newer hold came in the meantime: it waits for its own note
+    holdPending_.store(false);
+    if (!holdingToTheEnd_.load())
+        holding_.store(false);
+}
+
+void DriveGuard::holdOff(const GuardHold& hold)
+{
+    this->hold(hold, false);
+}
+
+void DriveGuard::holdOffToTheEnd()
+{
+    hold(std::nullopt, true);
+}
+
+void DriveGuard::endAfter(nanoseconds delay, int status)
+{
+    {
+        const std::lock_guard lock(stateMutex_);
+        const nanoseconds at = clock_() + delay;
+        if (!endAt_ || at < *endAt_) {
+            endAt_ = at;
+            endStatus_ = status;
+        }
+    }
+    wake(kLookAgain);
+}
+
+void DriveGuard::post(int signalNumber) noexcept
+{
+    wake(static_cast<unsigned char>(signalNumber));
+}
+
+void DriveGuard::setSignalAction(SignalAction action)
+{
+    const std::lock_guard lock(stateMutex_);
+    signalAction_ = std::move(action);
+}
+
+void DriveGuard::wake(unsigned char byte) noexcept
+{
+    const int savedErrno = errno;
+    [[maybe_unused]] const ssize_t written = ::write(wakeWrite_, &byte, 1);
+    errno = savedErrno;
+}
+
+// The holds are set before the lines go off: a write of the windows' thread
+// that gets the lock after the guard's off write then finds them set.
+void DriveGuard::hold(const std::optional<GuardHold>& hold, bool toTheEnd)
+{
+    {
+        const std::lock_guard lock(stateMutex_);
+        if (hold) {
+            hold_ = *hold;
+            ++holdNumber_;
+            holdPending_.store(true);
+        }
+        if (toTheEnd)
+            holdingToTheEnd_.store(true);
+        holding_.store(true);
+    }
+    switchOff();
+}
+
+void DriveGuard::switchOff()
+{
+    std::unique_lock lock(portMutex_, std::defer_lock);
+    if (!lock.try_lock_for(kLockWait)) {
+        inner_.switchDriveLinesOffNow();
+        offPending_ = true;
+        return;
+    }
+    driveLinesOff(inner_);
+    driveOn_.store(false);
+    offPending_ = false;
+}
+
+void DriveGuard::noteData(std::uint8_t data)
+{
+    driveOn_.store(drivesOn(data), std::memory_order_relaxed);
+}
+
+void DriveGuard::run()
+{
+    while (true) {
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextWake());
+        pollfd fd{wakeRead_, POLLIN, 0};
+        const int ready = ::poll(&fd, 1, static_cast<int>(std::max<long long>(wait.count(), 0)));
+        if (ready > 0 && !drain())
+            return;
+        watch();
+    }
+}
+
+bool DriveGuard::drain()
+{
+    unsigned char bytes[64];
+    while (true) {
+        const ssize_t count = ::read(wakeRead_, bytes, sizeof bytes);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return true;
+        for (ssize_t i = 0; i < count; ++i) {
+            if (bytes[i] == kStop)
+                return false;
+            if (bytes[i] == kLookAgain)
+                continue;
+            SignalAction action;
+            {
+                const std::lock_guard lock(stateMutex_);
+                action = signalAction_;
+            }
+            if (action)
+                action(bytes[i]);
+        }
+    }
+}
+
+void DriveGuard::watch()
+{
+    const nanoseconds now = clock_();
+    std::optional<nanoseconds> endAt;
+    int endStatus = 0;
+    {
+        const std::lock_guard lock(stateMutex_);
+        endAt = endAt_;
+        endStatus = endStatus_;
+    }
+    if (endAt && now >= *endAt) {
+        holdOffToTheEnd();
+        // Nothing that could wait on the windows' thread (stdio, the
+        // exit handlers): that thread is what did not end the program.
+        ::_exit(endStatus);
+    }
+    if (offPending_)
+        switchOff();
+    const nanoseconds silence = now - nanoseconds(lastAlive_.load(std::memory_order_relaxed));
+    if (driveOn_.load() && !holding_.load() && silence >= guardTime_) {
+        ++trips_;
+        {
+            const std::lock_guard lock(stateMutex_);
+            silentSince_ = now - silence;
+        }
+        holdOff({GuardHold::Cause::Stall, silence, 0});
+    }
+}
+
+// The next moment anything can be due: the end of the guard time since the
+// windows' thread last answered while a drive line is on; otherwise a look a
+// guard time on, which is soon enough for a drive switched on since.
+nanoseconds DriveGuard::nextWake() const
+{
+    const nanoseconds now = clock_();
+    nanoseconds wait = guardTime_;
+    if (driveOn_.load() && !holding_.load())
+        wait = nanoseconds(lastAlive_.load(std::memory_order_relaxed)) + guardTime_ - now;
+    if (offPending_)
+        wait = std::min<nanoseconds>(wait, kRetry);
+    const std::lock_guard lock(stateMutex_);
+    if (endAt_)
+        wait = std::min(wait, *endAt_ - now);
+    return std::max(wait, nanoseconds::zero());
+}
