@@ -2,12 +2,14 @@
 
 #include "settings/codepage.h"
 #include "toolkit/errors.h"
+#include "toolkit/regularfile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -61,6 +63,12 @@ zenitra::FileError saveFailed(const QString& what, const QString& reason, bool o
         QStringLiteral("Yerler kaydedilemedi: %1: %2.%3")
             .arg(what, reason,
                  oldFileKept ? QStringLiteral(" Eski dosya olduğu gibi duruyor.") : QString()));
+}
+
+// The start of a failed save's message when the folder takes no new file.
+QString newFileIn(const QString& folder)
+{
+    return QStringLiteral("%1 klasörüne yeni dosya yazılamıyor").arg(folder);
 }
 
 // The file a save rewrites: the path itself, or the end of its chain of
@@ -147,15 +155,30 @@ QByteArray placesBytes(const QStringList& lines)
 
 QStringList readPlacesFile(const QString& path)
 {
-    QFile file(path);
     const QString shown = QFileInfo(path).absoluteFilePath();
-    if (!file.open(QIODevice::ReadOnly))
+    // Not through QFile: it would open a FIFO put in the file's place and
+    // wait there for a writer, and the windows with it.
+    const OpenedFile file = openRegularFile(path, O_RDONLY);
+    if (!file)
         throw zenitra::FileError(
-            QStringLiteral("Dosya açılamadı: %1: %2").arg(shown, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw zenitra::FileError(
-            QStringLiteral("Dosya okunamadı: %1: %2").arg(shown, file.errorString()));
+            QStringLiteral("Dosya açılamadı: %1: %2.").arg(shown, file.refusal.reason()));
+    // A regular file: the reads take what is there and never wait for more.
+    QByteArray bytes;
+    struct stat info = {};
+    if (::fstat(file.fd.get(), &info) == 0 && info.st_size > 0)
+        bytes.reserve(qsizetype(info.st_size));
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(file.fd.get(), chunk, sizeof chunk);
+        if (got > 0) {
+            bytes.append(chunk, got);
+        } else if (got == 0) {
+            break;
+        } else if (errno != EINTR) {
+            throw zenitra::FileError(
+                QStringLiteral("Dosya okunamadı: %1: %2.").arg(shown, systemReason(errno)));
+        }
+    }
     return placesLines(bytes);
 }
 
@@ -165,9 +188,16 @@ void writePlacesFile(const QString& path, const QStringList& lines)
     const QString target = saveTarget(path);
     const QFileInfo existing(target);
     const QString folder = existing.absolutePath();
+    // Only a regular file is replaced. A FIFO, a socket or a device in its
+    // place was put there on purpose and stays; a folder is no old file.
+    if (const auto refused = checkReplaceable(target)) {
+        if (refused->folder)
+            throw saveFailed(newFileIn(refused->where), refused->reason(), false);
+        const bool oldStays =
+            refused->kind != FileKind::Missing && refused->kind != FileKind::Folder;
+        throw saveFailed(target, refused->reason(), oldStays);
+    }
     const bool kept = existing.exists();
-    if (existing.isDir())
-        throw saveFailed(target, systemReason(EISDIR), false);
     // A file made read-only is meant to stay as it is. QSaveFile refuses it
     // too, but its message would blame the folder.
     if (kept && ::access(QFile::encodeName(target).constData(), W_OK) != 0)
@@ -176,10 +206,16 @@ void writePlacesFile(const QString& path, const QStringList& lines)
     // QSaveFile writes a new file beside the old one, copies the old one's
     // permissions to it, flushes it to disk and renames it over the old one.
     // It ignores a failing flush to disk, and leaves the folder unflushed.
+    // It never opens the old file, and the new one it makes itself, unnamed
+    // (O_TMPFILE) or under a fresh name (O_EXCL), so it is a regular file and
+    // its opening cannot wait; should the old one turn into a FIFO after the
+    // check above, the rename replaces it without opening it. Where the file
+    // system takes unnamed files, a save killed before the rename leaves
+    // nothing, or a whole new file under a name of its own, never half of
+    // one; a save of ours would have to do all that again.
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
-        throw saveFailed(QStringLiteral("%1 klasörüne yeni dosya yazılamıyor").arg(folder),
-                         file.errorString(), kept);
+        throw saveFailed(newFileIn(folder), file.errorString(), kept);
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();

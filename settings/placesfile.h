@@ -21,15 +21,19 @@ QStringList placesLines(const QByteArray& bytes);
 QByteArray placesBytes(const QStringList& lines);
 
 // Reads the whole file (zenitra::FileError with the path and the reason when
-// it cannot be opened or read).
+// it cannot be opened or read). Anything but a regular file (a FIFO, a socket,
+// a device, a folder) is refused before it is opened, so that a read never
+// waits, as open() of a FIFO would, for a writer that may never come.
 QStringList readPlacesFile(const QString& path);
 
 // Writes the file so that a failure at any point leaves the old one whole: the
 // bytes go to a new file in the same folder, reach the disk, and only then
 // take the old file's name. The file keeps its permissions; through a symbolic
-// link its target is rewritten and the link stays. A read-only file, or a
-// folder that takes no new file, refuses the save. zenitra::FileError names
-// the file or folder and the reason.
+// link its target is rewritten and the link stays. A read-only file, a
+// folder that takes no new file, or anything but a regular file at the end of
+// the links (a FIFO, a socket, a device, a folder; nothing there is fine),
+// refuses the save before anything is written. zenitra::FileError names the
+// file or folder and the reason.
 void writePlacesFile(const QString& path, const QStringList& lines);
 
 // The file's name: "yerler.dat", in the current working directory.

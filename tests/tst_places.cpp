@@ -3,6 +3,7 @@
 #include "settings/codepage.h"
 #include "settings/kayit.h"
 #include "settings/placeline.h"
+#include "support/fifopartner.h"
 #include "support/programfixture.h"
 
 #include <QApplication>
@@ -19,8 +20,17 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
 #include <functional>
 #include <optional>
+#include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -104,6 +114,7 @@ private slots:
     void startWithoutPlaces_data();
     void startWithoutPlaces();
     void failedLoadKeepsTheList();
+    void fifoInPlaceOfTheFileIsReported();
     void savesSortedLinesWithCrLf();
     void sortsInTurkishOrder();
 
@@ -529,6 +540,47 @@ void TestPlaces::failedLoadKeepsTheList()
     QCOMPARE(ayarf->sehir->text(), QString());
     QCOMPARE(ayarf->enlem->text(), QString());
     QCOMPARE(ayarf->boylam->text(), QString());
+}
+
+void TestPlaces::fifoInPlaceOfTheFileIsReported()
+{
+    folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder->isValid());
+    QVERIFY(QDir::setCurrent(folder->path()));
+    const QString fifo = QDir::current().absoluteFilePath(QStringLiteral("yerler.dat"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString refused =
+        QStringLiteral("%1: düzenli bir dosya değil (adlandırılmış boru (FIFO)).").arg(fifo);
+    const QString notOpened = QStringLiteral("Dosya açılamadı: ") + refused;
+
+    // The load at start and "Yükle" each report it in the box, and the
+    // windows come up without places.
+    {
+        FifoPartner partner(fifo, FifoPartner::Writer);
+        QVERIFY(partner.ready());
+        fixture = std::make_unique<ProgramFixture>(QDateTime(QDate(2007, 6, 21), QTime(14, 30, 0)),
+                                                   PlacesFolder::AsItStands);
+        QCOMPARE(fixture->dialogs.messages, QStringList{notOpened});
+        ayarf->yukle->click();
+    }
+    QCOMPARE(fixture->dialogs.messages, (QStringList{notOpened, notOpened}));
+    QCOMPARE(ayarf->yerler->count(), 0);
+    QCOMPARE(main().yeredit->count(), 0);
+
+    // "Kaydet" leaves the FIFO as it is.
+    ayarf->yerler->addItem(QStringLiteral("ADANA 37,00 35,32"));
+    {
+        FifoPartner partner(fifo, FifoPartner::Reader);
+        QVERIFY(partner.ready());
+        ayarf->kaydet->click();
+    }
+    QCOMPARE(fixture->dialogs.messages.size(), 3);
+    QCOMPARE(fixture->dialogs.messages.last(),
+             QStringLiteral("Yerler kaydedilemedi: ") + refused +
+                 QStringLiteral(" Eski dosya olduğu gibi duruyor."));
+    struct stat info = {};
+    QCOMPARE(::lstat(QFile::encodeName(fifo).constData(), &info), 0);
+    QVERIFY(S_ISFIFO(info.st_mode));
 }
 
 void TestPlaces::savesSortedLinesWithCrLf()

@@ -1,4 +1,5 @@
 #include "settings/placesfile.h"
+#include "support/fifopartner.h"
 #include "toolkit/errors.h"
 
 #include <QDir>
@@ -8,17 +9,41 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <thread>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 using Links = QList<std::pair<QString, QString>>;
 Q_DECLARE_METATYPE(Links)
+
+// What stands where the places file should be.
+enum class Special
+{
+    Fifo,
+    LinkToFifo,
+    Socket,
+    Device,        // a character device made in the test folder
+    LinkToDevNull, // the system's own /dev/null
+    Folder,
+};
+Q_DECLARE_METATYPE(Special)
 
 namespace {
 
@@ -53,6 +78,49 @@ QString saveMessage(const QString& path, const QStringList& lines)
     } catch (const zenitra::FileError& error) {
         return error.text();
     }
+}
+
+// What a read gives: the error's text, or the lines it read.
+QString readMessage(const QString& path)
+{
+    try {
+        return QStringLiteral("read: ") + readPlacesFile(path).join(QLatin1Char('|'));
+    } catch (const zenitra::FileError& error) {
+        return error.text();
+    }
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Which file a path names, links not followed: a file put in its place, or a
+// change of its kind, shows.
+using Identity = std::tuple<dev_t, ino_t, mode_t>;
+Identity identity(const QString& path)
+{
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {info.st_dev, info.st_ino, info.st_mode};
+}
+
+// Binds a Unix socket to `path`; the socket file stays once it is closed.
+bool bindSocket(const QString& path)
+{
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (name.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, name.constData(), name.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
 }
 
 constexpr uid_t kNobody = 65534;
@@ -159,8 +227,16 @@ private slots:
     void circleOfLinksIsRefused();
     void readOnlyFolderIsRefused();
     void readOnlyFileIsRefused();
+    void specialFileIsRefused_data();
+    void specialFileIsRefused();
+    void missingFolderIsRefused_data();
+    void missingFolderIsRefused();
 
 private:
+    // Puts `special` where the places file is; the file a save would
+    // rewrite, or nothing with `skipped` set when it cannot be made here.
+    QString makeSpecial(Special special, QString& skipped);
+
     std::unique_ptr<QTemporaryDir> dir;
     QString path;
 };
@@ -434,6 +510,168 @@ void TestPlacesFile::readOnlyFileIsRefused()
     QVERIFY2(message.contains(file), qPrintable(message));
     QCOMPARE(contents(file), old);
     QCOMPARE(QFileInfo(file).permissions() & QFileDevice::WriteOwner, QFileDevice::Permissions());
+}
+
+QString TestPlacesFile::makeSpecial(Special special, QString& skipped)
+{
+    const QByteArray name = QFile::encodeName(path);
+    switch (special) {
+    case Special::Fifo:
+        if (::mkfifo(name.constData(), 0644) == 0)
+            return path;
+        break;
+    case Special::LinkToFifo: {
+        const QString fifo = dir->filePath(QStringLiteral("boru"));
+        if (::mkfifo(QFile::encodeName(fifo).constData(), 0644) == 0 &&
+            ::symlink("boru", name.constData()) == 0)
+            return fifo;
+        break;
+    }
+    case Special::Socket:
+        if (bindSocket(path))
+            return path;
+        break;
+    case Special::Device:
+        // The numbers of /dev/null: should it be opened, nothing happens.
+        if (::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+            return path;
+        skipped = QStringLiteral("cannot make a device here: %1").arg(systemReason(errno));
+        return QString();
+    case Special::LinkToDevNull:
+        if (::symlink("/dev/null", name.constData()) == 0)
+            return QStringLiteral("/dev/null");
+        break;
+    case Special::Folder:
+        if (QDir().mkdir(path))
+            return path;
+        break;
+    }
+    skipped = QStringLiteral("cannot make the file: %1").arg(systemReason(errno));
+    return QString();
+}
+
+void TestPlacesFile::specialFileIsRefused_data()
+{
+    QTest::addColumn<Special>("special");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("saved"); // whether a save is tried
+    QTest::addColumn<bool>("stays"); // whether the save says the old file stays
+
+    const QString fifo = QStringLiteral("adlandırılmış boru (FIFO)");
+    QTest::newRow("FIFO") << Special::Fifo << fifo << true << true;
+    QTest::newRow("symbolic link to a FIFO") << Special::LinkToFifo << fifo << true << true;
+    QTest::newRow("socket") << Special::Socket << QStringLiteral("soket") << true << true;
+    QTest::newRow("character device")
+        << Special::Device << QStringLiteral("karakter aygıtı") << true << true;
+    // No save: with the check gone, a save run by root would rename a new
+    // file over the system's /dev/null.
+    QTest::newRow("symbolic link to /dev/null")
+        << Special::LinkToDevNull << QStringLiteral("karakter aygıtı") << false << true;
+    QTest::newRow("folder") << Special::Folder << QStringLiteral("klasör") << true << false;
+}
+
+void TestPlacesFile::specialFileIsRefused()
+{
+    QFETCH(Special, special);
+    QFETCH(QString, kind);
+    QFETCH(bool, saved);
+    QFETCH(bool, stays);
+
+    QString skipped;
+    const QString target = makeSpecial(special, skipped);
+    if (!skipped.isEmpty())
+        QSKIP(qPrintable(skipped));
+    const bool fifo = special == Special::Fifo || special == Special::LinkToFifo;
+    const QStringList before = entries(dir->path());
+    const Identity link = identity(path);
+    const Identity standing = identity(target);
+
+    QString read;
+    {
+        std::optional<FifoPartner> partner;
+        if (fifo)
+            QVERIFY(partner.emplace(target, FifoPartner::Writer).ready());
+        read = readMessage(path);
+    }
+    QCOMPARE(read,
+             QStringLiteral("Dosya açılamadı: %1: düzenli bir dosya değil (%2).").arg(path, kind));
+    if (saved) {
+        QString message;
+        {
+            std::optional<FifoPartner> partner;
+            if (fifo)
+                QVERIFY(partner.emplace(target, FifoPartner::Reader).ready());
+            message = saveMessage(path, {QStringLiteral("ADANA 37,00 35,32")});
+        }
+        QCOMPARE(message,
+                 QStringLiteral("Yerler kaydedilemedi: %1: düzenli bir dosya değil (%2).%3")
+                     .arg(target, kind,
+                          stays ? QStringLiteral(" Eski dosya olduğu gibi duruyor.") : QString()));
+    }
+    QCOMPARE(identity(path), link);
+    QCOMPARE(identity(target), standing);
+    QCOMPARE(entries(dir->path()), before);
+}
+
+void TestPlacesFile::missingFolderIsRefused_data()
+{
+    // Below the test folder: a plain file to make, links to make, the places
+    // file's path; what a read says; what a save names, whether as the
+    // folder a new file cannot go to, and why.
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<Links>("links");
+    QTest::addColumn<QString>("places");
+    QTest::addColumn<int>("readError");
+    QTest::addColumn<QString>("saveNames");
+    QTest::addColumn<bool>("asFolder");
+    QTest::addColumn<int>("saveError");
+
+    QTest::newRow("the folder is not there")
+        << QString() << Links{} << QStringLiteral("yok/yerler.dat") << ENOENT
+        << QStringLiteral("yok") << true << ENOENT;
+    QTest::newRow("the folder is a file")
+        << QStringLiteral("dosya.dat") << Links{} << QStringLiteral("dosya.dat/yerler.dat")
+        << ENOTDIR << QStringLiteral("dosya.dat/yerler.dat") << false << ENOTDIR;
+    QTest::newRow("a link into a folder that is not there")
+        << QString() << Links{{"yerler.dat", "yok/yeni.dat"}} << QStringLiteral("yerler.dat")
+        << ENOENT << QStringLiteral("yok") << true << ENOENT;
+    QTest::newRow("a link into a file")
+        << QStringLiteral("dosya.dat") << Links{{"yerler.dat", "dosya.dat/yeni.dat"}}
+        << QStringLiteral("yerler.dat") << ENOTDIR << QStringLiteral("dosya.dat/yeni.dat") << false
+        << ENOTDIR;
+}
+
+void TestPlacesFile::missingFolderIsRefused()
+{
+    QFETCH(QString, plain);
+    QFETCH(Links, links);
+    QFETCH(QString, places);
+    QFETCH(int, readError);
+    QFETCH(QString, saveNames);
+    QFETCH(bool, asFolder);
+    QFETCH(int, saveError);
+
+    const QByteArray old("ESK\xDD 1 2\r\n");
+    if (!plain.isEmpty())
+        QVERIFY(put(dir->filePath(plain), old));
+    for (const auto& [name, pointsTo] : links)
+        QCOMPARE(::symlink(QFile::encodeName(pointsTo).constData(),
+                           QFile::encodeName(dir->filePath(name)).constData()),
+                 0);
+    const QStringList before = entries(dir->path());
+    const QString file = dir->filePath(places);
+
+    QCOMPARE(readMessage(file),
+             QStringLiteral("Dosya açılamadı: %1: %2.").arg(file, systemReason(readError)));
+    const QString named = dir->filePath(saveNames);
+    QCOMPARE(saveMessage(file, {QStringLiteral("ADANA 37,00 35,32")}),
+             QStringLiteral("Yerler kaydedilemedi: %1: %2.")
+                 .arg(asFolder ? QStringLiteral("%1 klasörüne yeni dosya yazılamıyor").arg(named)
+                               : named,
+                      systemReason(saveError)));
+    QCOMPARE(entries(dir->path()), before);
+    if (!plain.isEmpty())
+        QCOMPARE(contents(dir->filePath(plain)), old);
 }
 
 QTEST_GUILESS_MAIN(TestPlacesFile)
