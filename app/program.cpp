@@ -84,7 +84,7 @@ int runProgram(ZenitraApplication& app, const ProgramOptions& options, const Pro
         }
         windows.main().show();
         if (hooks.started)
-            hooks.started(windows.main());
+            hooks.started(windows.main(), port->simulator());
         status = QApplication::exec();
         // A handler may have run on after its box closed; the lines go off last.
         driveLinesOff(guard);

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class SimulatedTracker;
 class Tanaf;
 class ZenitraApplication;
 struct ProgramOptions;
@@ -11,8 +12,9 @@ struct ProgramOptions;
 // start a run as the operator would, then watches the way out from outside.
 struct ProgramHooks
 {
-    // Once the main window is shown, before the event loop runs.
-    std::function<void(Tanaf& window)> started;
+    // Once the main window is shown, before the event loop runs; the
+    // simulated tracker is null on a real port.
+    std::function<void(Tanaf& window, SimulatedTracker* simulator)> started;
 };
 
 // Runs the program on the port its options choose until it ends; returns its

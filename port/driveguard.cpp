@@ -29,6 +29,20 @@ bool drivesOn(std::uint8_t data)
     return (data & lines::kDriveMask) != 0;
 }
 
+// Tries the lock until the time is up. Not std::timed_mutex: its timed wait
+// is a system call that ThreadSanitizer does not follow, and then every use
+// of the lock would be reported as a race.
+bool tryLockFor(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!lock.try_lock()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
 } // namespace
 
 DriveGuard::DriveGuard(PortBackend& inner, nanoseconds guardTime, MonotonicClock clock)
@@ -177,11 +191,14 @@ void DriveGuard::hold(const std::optional<GuardHold>& hold, bool toTheEnd)
     switchOff();
 }
 
+// Once the lock-free path has switched the lines off, a thread stuck with the
+// lock cannot switch them on again; later tries only wait for the lock.
 void DriveGuard::switchOff()
 {
     std::unique_lock lock(portMutex_, std::defer_lock);
-    if (!lock.try_lock_for(kLockWait)) {
-        inner_.switchDriveLinesOffNow();
+    if (!tryLockFor(lock, kLockWait)) {
+        if (!offPending_)
+            inner_.switchDriveLinesOffNow();
         offPending_ = true;
         return;
     }

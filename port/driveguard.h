@@ -125,7 +125,7 @@ private:
     const MonotonicClock clock_;
 
     // Every backend call, the windows' and the guard's, is made holding this.
-    std::timed_mutex portMutex_;
+    std::mutex portMutex_;
 
     // What the windows' thread and the guard's share without that lock.
     std::atomic<bool> driveOn_{false};         // the data port as last seen

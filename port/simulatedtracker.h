@@ -129,6 +129,8 @@ public:
     // Writes that left both drive lines on, ours or the second writer's.
     int bothOnCount() const;
     const SimulatorSettings& settings() const { return settings_; }
+    // The moment of the monotonic clock that the log's t counts from.
+    std::chrono::nanoseconds startTime() const { return startTime_; }
 
 private:
     // The status lines as the tracker sets them (faults included).

@@ -8,6 +8,7 @@
 #include "app/portchoice.h"
 #include "app/simulationcontrol.h"
 #include "app/startup.h"
+#include "port/driveguard.h"
 #include "port/services.h"
 #include "port/simulatedtracker.h"
 #include "solar/guneskonumu.h"
@@ -249,6 +250,7 @@ private slots:
     void panelReturnsHomeAfterSunset();
     void dayRunsWithoutAnError();
     void motorWatchNeverTripped();
+    void driveGuardNeverTripped();
 
 private:
     QList<StateLine> log_;
@@ -259,6 +261,8 @@ private:
     QStringList messages_;
     QString tickReports_;
     std::optional<std::chrono::nanoseconds> motorWatch_;
+    std::optional<std::chrono::nanoseconds> guardTime_;
+    int guardTrips_ = -1;
     QString automaticRunCaption_;
 };
 
@@ -282,13 +286,17 @@ void TestSimulatedDay::initTestCase()
     QVERIFY2(parsed.options, qPrintable(parsed.error));
     const ProgramOptions& options = *parsed.options;
 
-    // As the program starts: its clock, the port it chose, the five windows.
+    // As the program starts: its clock, the port it chose behind the drive
+    // guard, the five windows.
     const std::unique_ptr<Clock> clock = makeProgramClock(options.simClock, options.simClockRate);
     PortChoice port(options, *clock);
     SimulatedTracker* tracker = port.simulator();
     QVERIFY(tracker != nullptr);
+    DriveGuard guard(port.backend(), driveGuardTimeOf(options));
+    guardTime_ = guard.guardTime();
     ScriptedDialogs dialogs;
-    Services services{dialogs, *clock, port.backend(), runOptionsOf(options)};
+    Services services{dialogs, *clock, guard, runOptionsOf(options)};
+    services.guard = &guard;
     motorWatch_ = services.run.motorWatch;
     ProgramWindows windows(services);
     Tanaf& main = windows.main();
@@ -348,6 +356,7 @@ void TestSimulatedDay::initTestCase()
     labelAtHome_ = main.motoracilbl->text();
     automaticRunCaption_ = main.otomatikcalistir->text();
     bothOnCount_ = tracker->bothOnCount();
+    guardTrips_ = guard.trips();
     messages_ = dialogs.messages;
     tickReports_ = main.Durum->panelText(1);
 
@@ -441,6 +450,14 @@ void TestSimulatedDay::dayRunsWithoutAnError()
 {
     QCOMPARE(messages_, QStringList());
     QCOMPARE(tickReports_, secondCreditText());
+}
+
+// The guard at its default time watched the whole day: a normal day's
+// handlers never keep the windows' thread from answering that long.
+void TestSimulatedDay::driveGuardNeverTripped()
+{
+    QCOMPARE(guardTime_, std::optional<std::chrono::nanoseconds>(500ms));
+    QCOMPARE(guardTrips_, 0);
 }
 
 void TestSimulatedDay::motorWatchNeverTripped()

@@ -1,0 +1,382 @@
+// The drive guard on its own: a backend that records what reaches it, a test
+// thread that plays the windows' thread and falls silent when told, and the
+// guard's own thread in real time.
+
+#include "port/driveguard.h"
+#include "port/lines.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTest>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using std::chrono::nanoseconds;
+
+namespace {
+
+constexpr auto kGuardTime = 100ms;
+// The argument that makes this program the child of the last test.
+constexpr const char* kEndAfterChild = "--end-after-child";
+// A wake-up of the guard's thread comes this late at most, on a loaded machine.
+constexpr auto kLate = 150ms;
+
+std::chrono::nanoseconds steadyNow()
+{
+    return std::chrono::steady_clock::now().time_since_epoch();
+}
+
+// A port that records every data write with its moment, can be told to hold
+// the caller inside a status read (a thread stuck with the guard's lock), and
+// counts the lock-free offs. Its own lock keeps the test's looks at it apart
+// from the guard's thread, as a real port needs none.
+class RecordingPort : public PortBackend
+{
+public:
+    struct Write
+    {
+        nanoseconds at;
+        std::uint8_t value;
+    };
+
+    std::uint8_t readByte(std::uint16_t port) override
+    {
+        std::unique_lock lock(mutex_);
+        if (port == kStatusPort) {
+            inside_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return !stuck_; });
+            inside_ = false;
+            return 0;
+        }
+        return port == kDataPort ? data_.load() : 0;
+    }
+
+    void writeByte(std::uint16_t port, std::uint8_t value) override
+    {
+        const std::lock_guard lock(mutex_);
+        if (port != kDataPort)
+            return;
+        data_ = value;
+        writes_.push_back({steadyNow(), value});
+    }
+
+    void switchDriveLinesOffNow() noexcept override
+    {
+        data_ = static_cast<std::uint8_t>(data_ & ~lines::kDriveMask);
+        ++offNow_;
+    }
+
+    // The next status read waits until release().
+    void stick()
+    {
+        const std::lock_guard lock(mutex_);
+        stuck_ = true;
+    }
+    void waitUntilInside()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return inside_; });
+    }
+    void release()
+    {
+        const std::lock_guard lock(mutex_);
+        stuck_ = false;
+        changed_.notify_all();
+    }
+
+    std::vector<Write> writes() const
+    {
+        const std::lock_guard lock(mutex_);
+        return writes_;
+    }
+    std::uint8_t data() const { return data_.load(); }
+    int offNow() const { return offNow_.load(); }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stuck_ = false;
+    bool inside_ = false;
+    std::atomic<std::uint8_t> data_ = 0x80;
+    std::atomic<int> offNow_ = 0;
+    std::vector<Write> writes_;
+};
+
+bool drivesOn(std::uint8_t data)
+{
+    return (data & lines::kDriveMask) != 0;
+}
+
+// Waits in real time, without sleeping past it, for `done`.
+template <typename Done> bool waitFor(Done done, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+} // namespace
+
+class TestDriveGuard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void silenceWithADriveLineOn_data();
+    void silenceWithADriveLineOn();
+    void aliveKeepsItQuiet();
+    void writesAreHeldOffUntilNoted();
+    void aNewerHoldWaitsForItsOwnNote();
+    void holdToTheEndOutlastsEveryNote();
+    void aStuckLockTakesTheLockFreePath();
+    void signalsAreActedOnByTheGuardsThread();
+    void endAfterEndsTheProgramWhateverItsThreadDoes();
+};
+
+void TestDriveGuard::silenceWithADriveLineOn_data()
+{
+    QTest::addColumn<int>("written"); // the last write before the silence
+    QTest::addColumn<bool>("trips");
+
+    // d2 to d6 set, to show that the guard writes them back as read.
+    QTest::newRow("forward drive on") << 0xBD << true;
+    QTest::newRow("backward drive on") << 0xBE << true;
+    QTest::newRow("both on") << 0xBF << true;
+    QTest::newRow("both off: an idle program is left alone") << 0xBC << false;
+}
+
+void TestDriveGuard::silenceWithADriveLineOn()
+{
+    QFETCH(int, written);
+    QFETCH(bool, trips);
+    RecordingPort port;
+    DriveGuard guard(port, kGuardTime);
+    guard.alive();
+    const nanoseconds lastAnswer = steadyNow();
+    guard.writeByte(kDataPort, std::uint8_t(written));
+
+    std::this_thread::sleep_for(kGuardTime * 3);
+    QCOMPARE(guard.trips(), trips ? 1 : 0);
+    const std::vector<RecordingPort::Write> writes = port.writes();
+    if (!trips) {
+        QCOMPARE(writes.size(), std::size_t(1));
+        QVERIFY(!guard.holdToNote());
+        return;
+    }
+    // The usual off write: a fresh read, both drive lines off, the rest as read.
+    QCOMPARE(writes.size(), std::size_t(2));
+    QCOMPARE(writes[1].value, std::uint8_t(0xBC));
+    QVERIFY(writes[1].at - lastAnswer >= kGuardTime);
+    QVERIFY(writes[1].at - lastAnswer <= kGuardTime + kLate);
+    QCOMPARE(port.offNow(), 0);
+
+    const std::optional<GuardHold> hold = guard.holdToNote();
+    QVERIFY(hold);
+    QCOMPARE(hold->cause, GuardHold::Cause::Stall);
+    // Asked now, the silence runs up to now.
+    QVERIFY(hold->silence >= kGuardTime * 3);
+}
+
+void TestDriveGuard::aliveKeepsItQuiet()
+{
+    RecordingPort port;
+    DriveGuard guard(port, kGuardTime);
+    guard.writeByte(kDataPort, 0x81);
+    const auto end = std::chrono::steady_clock::now() + kGuardTime * 5;
+    while (std::chrono::steady_clock::now() < end) {
+        guard.alive();
+        std::this_thread::sleep_for(5ms);
+    }
+    QCOMPARE(guard.trips(), 0);
+    QCOMPARE(port.writes().size(), std::size_t(1));
+    QVERIFY(drivesOn(port.data()));
+}
+
+void TestDriveGuard::writesAreHeldOffUntilNoted()
+{
+    RecordingPort port;
+    DriveGuard guard(port, kGuardTime);
+    guard.alive();
+    guard.writeByte(kDataPort, 0x81);
+    QVERIFY(waitFor([&] { return guard.trips() == 1 && !drivesOn(port.data()); }, 2s));
+
+    // The windows' thread runs again and its drive tick writes its line on:
+    // out it goes with both off, until the thread has noted the hold.
+    guard.alive();
+    guard.writeByte(kDataPort, 0xC1);
+    QCOMPARE(port.writes().back().value, std::uint8_t(0xC0));
+    QVERIFY(guard.holdToNote());
+    guard.writeByte(kDataPort, 0xC2);
+    QCOMPARE(port.writes().back().value, std::uint8_t(0xC0));
+
+    guard.holdNoted();
+    QVERIFY(!guard.holdToNote());
+    guard.writeByte(kDataPort, 0xC1);
+    QCOMPARE(port.writes().back().value, std::uint8_t(0xC1));
+    // Still answering: no second trip.
+    guard.alive();
+    QCOMPARE(guard.trips(), 1);
+}
+
+void TestDriveGuard::aNewerHoldWaitsForItsOwnNote()
+{
+    RecordingPort port;
+    DriveGuard guard(port, kGuardTime);
+    guard.holdOff({GuardHold::Cause::Stall, 1s, 0});
+    QCOMPARE(guard.holdToNote()->cause, GuardHold::Cause::Stall);
+    // A stop from the terminal comes between the look and the note.
+    guard.holdOff({GuardHold::Cause::TerminalStop, {}, SIGTSTP});
+    guard.holdNoted();
+
+    guard.writeByte(kDataPort, 0x81);
+    QCOMPARE(port.writes().back().value, std::uint8_t(0x80));
+    const std::optional<GuardHold> hold = guard.holdToNote();
+    QVERIFY(hold);
+    QCOMPARE(hold->cause, GuardHold::Cause::TerminalStop);
+    QCOMPARE(hold->signalNumber, SIGTSTP);
+    guard.holdNoted();
+    guard.writeByte(kDataPort, 0x81);
+    QCOMPARE(port.writes().back().value, std::uint8_t(0x81));
+}
+
+void TestDriveGuard::holdToTheEndOutlastsEveryNote()
+{
+    RecordingPort port;
+    DriveGuard guard(port, kGuardTime);
+    guard.writeByte(kDataPort, 0x81);
+    guard.holdOffToTheEnd();
+    QCOMPARE(port.writes().back().value, std::uint8_t(0x80));
+    guard.holdOff({GuardHold::Cause::Stall, 1s, 0});
+    QVERIFY(guard.holdToNote());
+    guard.holdNoted();
+    guard.writeByte(kDataPort, 0x82);
+    QCOMPARE(port.writes().back().value, std::uint8_t(0x80));
+
+    // The lock-free path holds off to the end as well.
+    RecordingPort other;
+    DriveGuard second(other, kGuardTime);
+    second.switchDriveLinesOffNow();
+    QCOMPARE(other.offNow(), 1);
+    second.writeByte(kDataPort, 0x81);
+    QCOMPARE(other.writes().back().value, std::uint8_t(0x80));
+}
+
+void TestDriveGuard::aStuckLockTakesTheLockFreePath()
+{
+    RecordingPort port;
+    DriveGuard guard(port, kGuardTime);
+    guard.alive();
+    guard.writeByte(kDataPort, 0x85);
+    // The windows' thread goes into a port read that never comes back,
+    // holding the guard's lock.
+    port.stick();
+    std::thread windows([&guard] { guard.readByte(kStatusPort); });
+    port.waitUntilInside();
+
+    QVERIFY(waitFor([&] { return port.offNow() == 1; }, 2s));
+    QCOMPARE(guard.trips(), 1);
+    QVERIFY(!drivesOn(port.data()));
+    QCOMPARE(port.writes().size(), std::size_t(1)); // nothing through the lock yet
+
+    // Once the thread lets go of the lock, the orderly off follows.
+    port.release();
+    windows.join();
+    QVERIFY(waitFor([&] { return port.writes().size() == 2; }, 2s));
+    QCOMPARE(port.writes().back().value, std::uint8_t(0x84));
+    QCOMPARE(port.offNow(), 1);
+}
+
+void TestDriveGuard::signalsAreActedOnByTheGuardsThread()
+{
+    RecordingPort port;
+    DriveGuard guard(port, kGuardTime);
+    std::mutex mutex;
+    std::vector<std::pair<int, std::thread::id>> acted;
+    guard.setSignalAction([&](int signalNumber) {
+        const std::lock_guard lock(mutex);
+        acted.emplace_back(signalNumber, std::this_thread::get_id());
+    });
+    guard.post(SIGTERM);
+    guard.post(SIGTSTP);
+    const auto count = [&] {
+        const std::lock_guard lock(mutex);
+        return acted.size();
+    };
+    QVERIFY(waitFor([&] { return count() == 2; }, 2s));
+    const std::lock_guard lock(mutex);
+    QCOMPARE(acted[0].first, SIGTERM);
+    QCOMPARE(acted[1].first, SIGTSTP);
+    QVERIFY(acted[0].second != std::this_thread::get_id());
+}
+
+// In a child of its own, whose windows' thread (its main thread) never comes
+// back: the guard switches the lines off and ends it with the status asked.
+// The child is this program again, so that it starts with one thread.
+void TestDriveGuard::endAfterEndsTheProgramWhateverItsThreadDoes()
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kEndAfterChild)});
+    QVERIFY(child.waitForFinished(10000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 42);
+    QCOMPARE(child.readAllStandardOutput(), QByteArray("\x81\x80"));
+}
+
+namespace {
+
+// The child's port sends every data write down its standard output.
+class PipePort : public PortBackend
+{
+public:
+    std::uint8_t readByte(std::uint16_t port) override { return port == kDataPort ? data_ : 0; }
+    void writeByte(std::uint16_t port, std::uint8_t value) override
+    {
+        if (port != kDataPort)
+            return;
+        data_ = value;
+        [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, &value, 1);
+    }
+    void switchDriveLinesOffNow() noexcept override {}
+
+private:
+    std::uint8_t data_ = 0x80;
+};
+
+int endAfterChild()
+{
+    PipePort port;
+    DriveGuard guard(port, 10s);
+    guard.writeByte(kDataPort, 0x81);
+    guard.endAfter(100ms, 42);
+    while (true)
+        ::pause();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc == 2 && std::strcmp(argv[1], kEndAfterChild) == 0)
+        return endAfterChild();
+    QCoreApplication app(argc, argv);
+    TestDriveGuard test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_driveguard.moc"
