@@ -466,6 +466,8 @@ void SimulatedTracker::advance()
     noteStatus(seconds(time - startTime_), angle, statusAt(angle));
     lastTime_ = time;
     lastAngle_ = angle;
+    shownAngle_.store(angle);
+    shownStatus_.store(byteOf(lastStatus_));
 }
 
 // Logs, in the order of travel, each status change between two angles of the
@@ -548,8 +550,6 @@ void SimulatedTracker::storeData(std::uint8_t value, bool log)
 
 void SimulatedTracker::logLine(double atSeconds, double angle, StatusLines status)
 {
-    shownAngle_.store(angle);
-    shownStatus_.store(byteOf(status));
     if (!log_)
         return;
     const auto bit = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };

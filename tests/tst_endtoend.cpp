@@ -198,6 +198,18 @@ void TestEndToEnd::refusedStarts_data()
         << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"),
                        QStringLiteral("--sim-log"), QStringLiteral("/nonexistent/dir/state.log")}
         << 1 << QStringLiteral("/nonexistent/dir/state.log");
+    // A pipe or a device could block the windows' thread on every write.
+    QTest::newRow("state log that is the terminal's pipe")
+        << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                       QStringLiteral("--sim-log"), QStringLiteral("/dev/stdout")}
+        << 1
+        << QStringLiteral(
+               "cannot write the state log '/dev/stdout': /dev/stdout is no regular file");
+    QTest::newRow("state log that is a device")
+        << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                       QStringLiteral("--sim-log"), QStringLiteral("/dev/null")}
+        << 1
+        << QStringLiteral("cannot write the state log '/dev/null': /dev/null is no regular file");
 }
 
 void TestEndToEnd::refusedStarts()

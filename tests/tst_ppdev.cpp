@@ -173,6 +173,7 @@ private slots:
     void claimFailureClosesTheDevice_data();
     void claimFailureClosesTheDevice();
     void failuresWhileRunningAreRememberedNotThrown();
+    void switchOffNowIsOneDataWrite();
     void realPortWhenOneIsGiven();
 
 private:
@@ -411,6 +412,26 @@ void TestPpdev::failuresWhileRunningAreRememberedNotThrown()
     QCOMPARE(int(port.readByte(kStatusPort)), 0x38);
     QCOMPARE(int(port.readByte(kDataPort)), 0x82);
     QCOMPARE(port.failureCount(), 2);
+}
+
+// The path for a signal handler and for a guard whose lock is stuck: one
+// PPWDATA of the data register as last known, both drive lines off, and no
+// read before it.
+void TestPpdev::switchOffNowIsOneDataWrite()
+{
+    RecordingSystem system;
+    system.data = 0x00;
+    PpdevPort port(QStringLiteral("/dev/parport0"), system);
+    port.writeByte(kDataPort, 0xB5); // d0, d2, d4, d5 and d7 on
+    system.calls.clear();
+    port.switchDriveLinesOffNow();
+    QCOMPARE(system.calls, QStringList{QStringLiteral("ioctl 7 PPWDATA 180")});
+    QCOMPARE(int(system.data), 0xB4);
+    // It leaves no error behind, even when the write fails.
+    system.failures[PPWDATA] = ENODEV;
+    port.switchDriveLinesOffNow();
+    QCOMPARE(port.failureCount(), 0);
+    QVERIFY(port.lastError().isEmpty());
 }
 
 void TestPpdev::realPortWhenOneIsGiven()

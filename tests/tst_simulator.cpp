@@ -2,6 +2,7 @@
 #include "app/portchoice.h"
 #include "port/lines.h"
 #include "port/simulatedtracker.h"
+#include "port/statelogfile.h"
 #include "support/scripted.h"
 #include "toolkit/scaledclock.h"
 
@@ -11,6 +12,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <random>
@@ -179,6 +183,8 @@ private slots:
     void statusChangesAreLoggedAsTheyHappen_data();
     void statusChangesAreLoggedAsTheyHappen();
     void programLogsTheChangesBetweenPortAccesses();
+    void switchOffNowStopsThePanelAndLogsItsLine();
+    void aFailingLogEndsAndTheSimulationGoesOn();
 };
 
 void TestSimulator::reedChangesPerHalfStepOfTravel_data()
@@ -615,6 +621,64 @@ void TestSimulator::programLogsTheChangesBetweenPortAccesses()
         // Never stamped before its change happened.
         QVERIFY2(clockStart.secsTo(clockOf(line)) > 60 * t(line) - 2, qPrintable(line));
     }
+}
+
+// The lock-free path, as a signal handler takes it: the byte stored with
+// both drive lines off, one line appended to the log's descriptor in the
+// log's own form, and the panel stopped from the next access on.
+void TestSimulator::switchOffNowStopsThePanelAndLogsItsLine()
+{
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("state.log")));
+    StateLogFile file(::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600));
+    Rig rig(placedAt(30.0));
+    rig.sim.setLog(&file.stream(), nullptr, file.fd());
+    rig.write(kForward | 0x14); // d2 and d4 on as well
+    rig.now += 1s;
+    rig.status(); // 3 degrees on: the panel stands at 33
+
+    rig.sim.switchDriveLinesOffNow();
+    QCOMPARE(int(rig.sim.dataByte()), 0x94);
+    QVERIFY(!rig.sim.forwardDrive());
+    rig.now += 1s;
+    rig.status();
+    QCOMPARE(rig.sim.trueAngle(), 33.0);
+
+    QFile log(QString::fromLocal8Bit(path));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    const QByteArray off = lines.at(lines.size() - 2);
+    QVERIFY2(off.startsWith("t=1.000 clock= angle=33.0000 d0=0 d1=0 s3="), off.constData());
+    QVERIFY2(off.endsWith(" byte=148"), off.constData());
+    // The next writes log as ever, the panel's standstill included.
+    rig.write(kOff);
+    QVERIFY(log.readAll().contains("t=2.000 clock= angle=33.0000 d0=0 d1=0"));
+}
+
+// A full disk: the log ends at the write that failed, says why once, and the
+// panel goes on moving and answering.
+void TestSimulator::aFailingLogEndsAndTheSimulationGoesOn()
+{
+    StateLogFile full(::open("/dev/full", O_WRONLY));
+    if (full.fd() < 0)
+        QSKIP("no /dev/full to write to");
+    Rig rig(placedAt(30.0));
+    rig.sim.setLog(&full.stream(), nullptr, full.fd());
+    QVERIFY(!rig.sim.logFailure());
+    rig.write(kForward);
+    QCOMPARE(rig.sim.logFailure(),
+             std::optional<QString>(QString::fromLocal8Bit(strerror(ENOSPC))));
+    rig.now += 1s;
+    rig.write(kOff);
+    QCOMPARE(rig.sim.trueAngle(), 33.0);
+    QCOMPARE(rig.sim.logFailure(),
+             std::optional<QString>(QString::fromLocal8Bit(strerror(ENOSPC))));
+    // A new log starts afresh.
+    std::ostringstream fresh;
+    rig.sim.setLog(&fresh);
+    QVERIFY(!rig.sim.logFailure());
+    rig.write(kForward);
+    QVERIFY(!fresh.str().empty());
 }
 
 QTEST_MAIN(TestSimulator)

@@ -1,0 +1,684 @@
+// Every way the program can end or stop while a run has its drive line on,
+// each in a manual run and in automatic run, on the real program: this test
+// starts itself as a child that runs the whole program on the simulated
+// tracker (exactly as main() does, through runProgram), starts the run as
+// the operator would, and, for the ways out that come from inside, does what
+// ends it. From outside, this test sends the signal, kills the display, and
+// judges the child's state log.
+//
+// ZENITRA_WAYS_OUT_REPEAT=N repeats every row N times and prints, for each,
+// how many runs ended with a drive line on and how long the lines took to go
+// off after the event (median and worst): the figures of docs/reliability.md.
+
+#include "app/Unit1.h"
+#include "app/commandline.h"
+#include "app/lastresort.h"
+#include "app/program.h"
+#include "port/simulatedtracker.h"
+#include "toolkit/statuspanels.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <optional>
+#include <thread>
+
+using namespace std::chrono_literals;
+using std::chrono::nanoseconds;
+
+namespace {
+
+constexpr const char* kChild = "--child";
+
+nanoseconds steadyNow()
+{
+    return std::chrono::steady_clock::now().time_since_epoch();
+}
+
+void say(const QByteArray& line)
+{
+    const QByteArray text = line + '\n';
+    [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, text.constData(), text.size());
+}
+
+// ---- The child: the program, a run, and the way out from inside. ----
+
+// What the child does to itself once its run has had its line on a while.
+enum class Inside
+{
+    Nothing,
+    Exit,       // exit(1), as a library that ends the program would
+    Block,      // the windows' thread blocks for good
+    ShortBlock, // the windows' thread blocks for 2 s, then goes on
+};
+
+Inside insideOf(const QByteArray& name)
+{
+    if (name == "exit")
+        return Inside::Exit;
+    if (name == "block")
+        return Inside::Block;
+    if (name == "short-block")
+        return Inside::ShortBlock;
+    return Inside::Nothing;
+}
+
+// Tells the parent, on standard output, the moment the log's t counts from,
+// every text of status panel 1, and the moment of its own way out.
+void startRun(Tanaf& w, SimulatedTracker* simulator, bool automatic, Inside inside)
+{
+    say("t0=" + QByteArray::number(qint64(simulator->startTime().count())));
+    // Ankara on the longest day at 14:30: automatic run's target lies near 110.
+    w.enlemedit->setText(QStringLiteral("39.93"));
+    w.boylamedit->setText(QStringLiteral("32.86"));
+    if (automatic) {
+        w.otomatikcalistirClick(w.otomatikcalistir);
+    } else {
+        w.saataciedit->setText(QStringLiteral("150"));
+        w.manuelcalistirClick(w.manuelcalistir);
+    }
+    auto* watch = new QTimer(&w);
+    auto panel = std::make_shared<QString>();
+    auto drivingSince = std::make_shared<std::optional<nanoseconds>>();
+    QObject::connect(watch, &QTimer::timeout, &w, [=, &w] {
+        if (w.Durum->panelText(1) != *panel) {
+            *panel = w.Durum->panelText(1);
+            say("panel1=" + panel->toUtf8());
+        }
+        if (inside == Inside::Nothing || !simulator->forwardDrive())
+            return;
+        if (!*drivingSince)
+            *drivingSince = steadyNow();
+        if (steadyNow() - **drivingSince < 150ms)
+            return;
+        watch->stop();
+        say("event=" + QByteArray::number(qint64(steadyNow().count())));
+        switch (inside) {
+        case Inside::Exit:
+            std::exit(1);
+        case Inside::Block:
+            std::this_thread::sleep_for(60s);
+            break;
+        case Inside::ShortBlock:
+            std::this_thread::sleep_for(2s);
+            watch->start();
+            break;
+        case Inside::Nothing:
+            break;
+        }
+    });
+    watch->start(5);
+}
+
+// argv: the test program, --child, manual|automatic, what it does inside,
+// then the program's own arguments.
+int childMain(int argc, char* argv[])
+{
+    std::vector<char*> programArgs{argv[0]};
+    for (int i = 4; i < argc; ++i)
+        programArgs.push_back(argv[i]);
+    int programArgc = int(programArgs.size());
+    programArgs.push_back(nullptr);
+    const bool automatic = std::strcmp(argv[2], "automatic") == 0;
+    const Inside inside = insideOf(argv[3]);
+
+    ZenitraApplication app(programArgc, programArgs.data());
+    QApplication::setApplicationName(QStringLiteral("Zenitra"));
+    const ParseResult parsed = parseCommandLine(QCoreApplication::arguments().mid(1));
+    if (!parsed.options)
+        return 2;
+    ProgramHooks hooks;
+    hooks.started = [=](Tanaf& w, SimulatedTracker* simulator) {
+        startRun(w, simulator, automatic, inside);
+    };
+    return runProgram(app, *parsed.options, hooks);
+}
+
+// ---- The parent. ----
+
+constexpr bool sanitized()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+enum class Kind
+{
+    Terminate,    // exit status 128 + N
+    DefaultCrash, // ends by its own signal (a core, were cores allowed)
+    TerminalStop, // stops; after SIGCONT nothing resumes
+    Ignored,      // nothing happens; the run goes on
+    FileTooLarge, // the state log reaches the file size limit: it ends, the program goes on
+    Exit,         // exit(1) inside
+    DisplayLost,  // the X server dies
+    Blocked,      // a termination signal while the windows' thread is blocked for good
+    Stalled,      // the windows' thread blocks for 2 s: the guard stops the motor
+};
+
+struct WayOut
+{
+    const char* name;
+    Kind kind;
+    int signalNumber = 0;
+};
+
+std::vector<WayOut> waysOut()
+{
+    std::vector<WayOut> ways;
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF})
+        ways.push_back({nullptr, Kind::Terminate, s});
+    for (int s : {SIGQUIT, SIGXCPU, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        ways.push_back({nullptr, Kind::DefaultCrash, s});
+    for (int s : {SIGTSTP, SIGTTIN, SIGTTOU})
+        ways.push_back({nullptr, Kind::TerminalStop, s});
+    ways.push_back({nullptr, Kind::Ignored, SIGPIPE});
+    ways.push_back({"SIGXFSZ: the state log at the file size limit", Kind::FileTooLarge, SIGXFSZ});
+    ways.push_back({"exit() inside", Kind::Exit});
+    ways.push_back({"the display server dies", Kind::DisplayLost});
+    ways.push_back({"SIGTERM, the windows' thread blocked", Kind::Blocked, SIGTERM});
+    ways.push_back({"the windows' thread blocked for 2 s", Kind::Stalled});
+    return ways;
+}
+
+QString nameOf(const WayOut& way)
+{
+    if (way.name != nullptr)
+        return QString::fromUtf8(way.name);
+    return QStringLiteral("SIG") + QString::fromLatin1(sigabbrev_np(way.signalNumber));
+}
+
+QByteArray insideFor(Kind kind)
+{
+    switch (kind) {
+    case Kind::Exit:
+        return "exit";
+    case Kind::Blocked:
+        return "block";
+    case Kind::Stalled:
+        return "short-block";
+    default:
+        return "none";
+    }
+}
+
+// One line of the state log: its moment and whether a drive line was on.
+struct LogLine
+{
+    nanoseconds at; // on the steady clock, shared by both processes
+    bool driving;
+};
+
+std::vector<LogLine> readLog(const QString& path, nanoseconds t0)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression form(QStringLiteral(R"(^t=(\S+) .* d0=(\d) d1=(\d) )"));
+    std::vector<LogLine> lines;
+    for (const QByteArray& text : file.readAll().split('\n')) {
+        const QRegularExpressionMatch m = form.match(QString::fromLatin1(text));
+        if (m.hasMatch())
+            lines.push_back({t0 + std::chrono::duration_cast<nanoseconds>(
+                                      std::chrono::duration<double>(m.captured(1).toDouble())),
+                             m.captured(2) == u'1' || m.captured(3) == u'1'});
+    }
+    return lines;
+}
+
+bool stopped(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close > 0 && text.mid(close + 2, 1) == "T";
+}
+
+// A private X server for the display row, gone with the object.
+class XServer
+{
+public:
+    XServer()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return;
+        server_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                             QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                             QStringLiteral("-screen"), QStringLiteral("0"),
+                             QStringLiteral("1024x768x24")});
+        if (!server_.waitForStarted() || !server_.waitForReadyRead(10000))
+            return;
+        display_ = QStringLiteral(":") + QString::fromLatin1(server_.readLine().trimmed());
+    }
+    ~XServer()
+    {
+        server_.kill();
+        server_.waitForFinished();
+    }
+    const QString& display() const { return display_; }
+    void die() { server_.kill(); }
+
+private:
+    QProcess server_;
+    QString display_;
+};
+
+// What one run of a row found.
+struct Outcome
+{
+    bool endedWithALineOn = false;
+    std::optional<nanoseconds> offAfter; // from the event to the first off write after it
+};
+
+class Child
+{
+public:
+    Child(bool automatic, const WayOut& way, const QTemporaryDir& dir, const QString& display)
+        : way_(way), log_(dir.filePath(QStringLiteral("state.log")))
+    {
+        QStringList arguments{QString::fromLatin1(kChild),
+                              automatic ? QStringLiteral("automatic") : QStringLiteral("manual"),
+                              QString::fromLatin1(insideFor(way.kind))};
+        if (way.kind == Kind::DisplayLost)
+            arguments << QStringLiteral("-platform") << QStringLiteral("xcb");
+        else
+            arguments << QStringLiteral("-platform") << QStringLiteral("offscreen");
+        arguments << QStringLiteral("--sim-log") << log_ << QStringLiteral("--sim-clock")
+                  << QStringLiteral("2007-06-21T14:30:00");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!display.isEmpty())
+            environment.insert(QStringLiteral("DISPLAY"), display);
+        if (sanitized()) {
+            QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+            // The sanitizer's own handlers off for the signals the program
+            // handles itself, and no leak check where the program ends
+            // without destroying its windows.
+            asan += QStringLiteral(":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:"
+                                   "handle_sigill=0:handle_abort=0:allow_user_segv_handler=1");
+            if (way.kind == Kind::DefaultCrash || way.kind == Kind::Exit ||
+                way.kind == Kind::DisplayLost || way.kind == Kind::Blocked)
+                asan += QStringLiteral(":detect_leaks=0");
+            environment.insert(QStringLiteral("ASAN_OPTIONS"), asan);
+        }
+        program_.setProcessEnvironment(environment);
+        program_.setWorkingDirectory(dir.path());
+        program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const bool limitFile = way.kind == Kind::FileTooLarge;
+        program_.setChildProcessModifier([limitFile] {
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            // A process group of its own, with its parent outside it: a
+            // terminal stop then stops it (in an orphaned group the kernel
+            // would drop the signal).
+            ::setpgid(0, 0);
+            if (limitFile) {
+                const rlimit small{16 * 1024, 16 * 1024};
+                ::setrlimit(RLIMIT_FSIZE, &small);
+            }
+        });
+        QFile places(dir.filePath(QStringLiteral("yerler.dat")));
+        places.open(QIODevice::WriteOnly);
+        program_.start(QCoreApplication::applicationFilePath(), arguments);
+    }
+
+    ~Child()
+    {
+        if (program_.state() != QProcess::NotRunning) {
+            program_.kill();
+            program_.waitForFinished();
+        }
+    }
+
+    QProcess& process() { return program_; }
+    qint64 pid() const { return program_.processId(); }
+
+    // Reads what the child said so far; false once it has ended.
+    void listen()
+    {
+        program_.waitForReadyRead(5);
+        while (program_.canReadLine()) {
+            const QByteArray line = program_.readLine().trimmed();
+            if (line.startsWith("t0="))
+                t0_ = nanoseconds(line.mid(3).toLongLong());
+            else if (line.startsWith("panel1="))
+                panels_.append(QString::fromUtf8(line.mid(7)));
+            else if (line.startsWith("event="))
+                event_ = nanoseconds(line.mid(6).toLongLong());
+        }
+    }
+
+    template <typename Done> bool waitUntil(Done done, std::chrono::milliseconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            listen();
+        }
+        return true;
+    }
+
+    std::vector<LogLine> log() const { return t0_ ? readLog(log_, *t0_) : std::vector<LogLine>{}; }
+    bool driving() const
+    {
+        const std::vector<LogLine> lines = log();
+        return !lines.empty() && lines.back().driving;
+    }
+    bool told(const QString& part) const
+    {
+        return std::any_of(panels_.begin(), panels_.end(),
+                           [&](const QString& text) { return text.contains(part); });
+    }
+    std::optional<nanoseconds> event() const { return event_; }
+    bool started() const { return t0_.has_value(); }
+
+private:
+    WayOut way_;
+    QString log_;
+    QProcess program_;
+    std::optional<nanoseconds> t0_;
+    std::optional<nanoseconds> event_;
+    QStringList panels_;
+};
+
+// The log gives its moments to the millisecond, rounded: a line within this
+// of the event may have been written just before it or just after.
+constexpr nanoseconds kLogResolution = 1ms;
+
+// The event at `at`: the last write before it had a drive line on (else the
+// row was mistimed and proves nothing), the first off write after it.
+Outcome judge(const std::vector<LogLine>& log, nanoseconds at)
+{
+    Outcome outcome;
+    outcome.endedWithALineOn = log.empty() || log.back().driving;
+    for (const LogLine& line : log) {
+        if (line.at >= at - kLogResolution && !line.driving) {
+            outcome.offAfter = std::max(line.at - at, nanoseconds::zero());
+            break;
+        }
+    }
+    return outcome;
+}
+
+bool drivingBefore(const std::vector<LogLine>& log, nanoseconds at)
+{
+    std::optional<bool> last;
+    for (const LogLine& line : log) {
+        if (line.at < at - kLogResolution)
+            last = line.driving;
+    }
+    return last.value_or(false);
+}
+
+double ms(nanoseconds duration)
+{
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+int repetitions()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("ZENITRA_WAYS_OUT_REPEAT", &ok);
+    return ok && n > 0 ? n : 1;
+}
+
+} // namespace
+
+class TestWaysOut : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void theLinesGoOff_data();
+    void theLinesGoOff();
+
+private:
+    std::optional<Outcome> runOnce(bool automatic, const WayOut& way, int repetition);
+};
+
+void TestWaysOut::initTestCase()
+{
+    if (sanitized())
+        qInfo("sanitized build: the crash rows run with AddressSanitizer's own handlers off "
+              "(handle_segv=0 and the like), so the program's handlers meet the signals");
+}
+
+void TestWaysOut::theLinesGoOff_data()
+{
+    QTest::addColumn<bool>("automatic");
+    QTest::addColumn<int>("way");
+    const std::vector<WayOut> ways = waysOut();
+    for (bool automatic : {false, true}) {
+        for (std::size_t i = 0; i < ways.size(); ++i)
+            QTest::addRow("%s, %s", automatic ? "automatic run" : "manual run",
+                          qPrintable(nameOf(ways[i])))
+                << automatic << int(i);
+    }
+}
+
+void TestWaysOut::theLinesGoOff()
+{
+    QFETCH(bool, automatic);
+    QFETCH(int, way);
+    const WayOut w = waysOut()[std::size_t(way)];
+    if (w.kind == Kind::DisplayLost &&
+        QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        QSKIP("no Xvfb to give the program a display of its own");
+    const int runs = repetitions();
+    int leftOn = 0;
+    std::vector<nanoseconds> offTimes;
+    for (int i = 0; i < runs; ++i) {
+        const std::optional<Outcome> outcome = runOnce(automatic, w, i);
+        if (QTest::currentTestFailed())
+            return;
+        if (!outcome)
+            continue;
+        leftOn += outcome->endedWithALineOn ? 1 : 0;
+        if (outcome->offAfter)
+            offTimes.push_back(*outcome->offAfter);
+    }
+    if (runs > 1 && !offTimes.empty()) {
+        std::sort(offTimes.begin(), offTimes.end());
+        qInfo("%s: %d runs, %d ended with a drive line on; lines off %.1f ms after the event "
+              "(median), %.1f ms (worst)",
+              QTest::currentDataTag(), runs, leftOn, ms(offTimes[offTimes.size() / 2]),
+              ms(offTimes.back()));
+    }
+    QCOMPARE(leftOn, 0);
+}
+
+std::optional<Outcome> TestWaysOut::runOnce(bool automatic, const WayOut& way, int repetition)
+{
+    std::optional<XServer> x;
+    if (way.kind == Kind::DisplayLost) {
+        x.emplace();
+        if (x->display().isEmpty()) {
+            QTest::qFail("the X server did not start", __FILE__, __LINE__);
+            return std::nullopt;
+        }
+    }
+    QTemporaryDir dir;
+    Child child(automatic, way, dir, x ? x->display() : QString());
+    const auto fail = [&](const char* what) {
+        QTest::qFail(qPrintable(QStringLiteral("%1 (log: %2 lines)")
+                                    .arg(QLatin1String(what))
+                                    .arg(child.log().size())),
+                     __FILE__, __LINE__);
+        return std::nullopt;
+    };
+    QProcess& program = child.process();
+    [&] { QVERIFY(program.waitForStarted()); }();
+    if (QTest::currentTestFailed())
+        return std::nullopt;
+
+    if (!child.waitUntil([&] { return child.started() && child.driving(); }, 30s))
+        return fail("the run never switched its drive line on");
+    // The event comes at a different moment of the timers' cycle each time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50 + (repetition * 37) % 200));
+
+    nanoseconds at{0};
+    const auto send = [&](int signalNumber) {
+        at = steadyNow();
+        ::kill(pid_t(child.pid()), signalNumber);
+    };
+    switch (way.kind) {
+    case Kind::Terminate:
+    case Kind::DefaultCrash:
+    case Kind::TerminalStop:
+    case Kind::Ignored:
+        send(way.signalNumber);
+        break;
+    case Kind::DisplayLost:
+        at = steadyNow();
+        x->die();
+        break;
+    case Kind::FileTooLarge:
+        // Each write of a running drive logs a line or more: the limit comes soon.
+        if (!child.waitUntil([&] { return child.told(QStringLiteral("durum kaydı yazılamadı")); },
+                             60s))
+            return fail("the program never said that its state log ended");
+        std::this_thread::sleep_for(300ms);
+        if (program.state() != QProcess::Running)
+            return fail("the program did not go on after its log ended");
+        send(SIGTERM);
+        break;
+    case Kind::Exit:
+    case Kind::Blocked:
+    case Kind::Stalled:
+        if (!child.waitUntil([&] { return child.event().has_value(); }, 30s))
+            return fail("the child never came to its way out");
+        at = *child.event();
+        if (way.kind == Kind::Blocked) {
+            // Well inside the guard time: the signal, not the guard, stops it.
+            std::this_thread::sleep_for(100ms);
+            send(way.signalNumber);
+        }
+        break;
+    }
+
+    if (way.kind == Kind::TerminalStop) {
+        if (!child.waitUntil([&] { return stopped(child.pid()); }, 10s))
+            return fail("the program did not stop");
+        const std::vector<LogLine> atStop = child.log();
+        if (atStop.empty() || atStop.back().driving)
+            return fail("stopped with a drive line on");
+        ::kill(pid_t(child.pid()), SIGCONT);
+        const QString why = QStringLiteral("uçbirimden durduruldu (SIG%1)")
+                                .arg(QString::fromLatin1(sigabbrev_np(way.signalNumber)));
+        if (!child.waitUntil([&] { return child.told(why); }, 10s))
+            return fail("status panel 1 did not say why the runs stopped");
+        std::this_thread::sleep_for(300ms);
+        if (child.driving())
+            return fail("a run resumed after SIGCONT");
+        ::kill(pid_t(child.pid()), SIGTERM);
+    }
+    if (way.kind == Kind::Ignored) {
+        std::this_thread::sleep_for(300ms);
+        if (program.state() != QProcess::Running || !child.driving())
+            return fail("the ignored signal ended or stopped the run");
+        ::kill(pid_t(child.pid()), SIGTERM);
+    }
+    if (way.kind == Kind::Stalled) {
+        if (!child.waitUntil([&] { return child.told(QStringLiteral("saniye yanıt vermedi")); },
+                             10s))
+            return fail("status panel 1 did not say that the program did not answer");
+        ::kill(pid_t(child.pid()), SIGTERM);
+    }
+
+    const auto ending = std::chrono::steady_clock::now();
+    if (!child.waitUntil([&] { return program.state() == QProcess::NotRunning; }, 20s))
+        return fail("the program did not end");
+    const auto endedAfter = std::chrono::steady_clock::now() - ending;
+    const std::vector<LogLine> log = child.log();
+
+    // The way out it was: how it ended.
+    switch (way.kind) {
+    case Kind::DefaultCrash:
+        [&] {
+            QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+            QCOMPARE(program.exitCode(), way.signalNumber);
+        }();
+        break;
+    case Kind::Exit:
+        [&] {
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program.exitCode(), 1);
+        }();
+        break;
+    case Kind::DisplayLost:
+        [&] { QVERIFY(program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0); }();
+        break;
+    case Kind::Terminate:
+        [&] {
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program.exitCode(), 128 + way.signalNumber);
+        }();
+        break;
+    default:
+        [&] {
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program.exitCode(), 128 + SIGTERM);
+        }();
+        break;
+    }
+    if (QTest::currentTestFailed())
+        return std::nullopt;
+
+    // A mistimed row proves nothing: the drive line was on before the event.
+    // (The file size limit ends the log itself.)
+    if (way.kind == Kind::FileTooLarge)
+        return Outcome{};
+    if (!drivingBefore(log, at))
+        return fail("no drive line was on before the event");
+    const Outcome outcome = judge(log, at);
+    if (!outcome.offAfter)
+        return fail("the lines never went off after the event");
+    if (way.kind == Kind::Blocked) {
+        [&] {
+            QVERIFY2(*outcome.offAfter <= 50ms,
+                     qPrintable(
+                         QStringLiteral("off %1 ms after the signal").arg(ms(*outcome.offAfter))));
+            QVERIFY2(endedAfter <= 2s, "the program took longer than 2 s to end");
+        }();
+    }
+    if (way.kind == Kind::Stalled) {
+        [&] {
+            QVERIFY2(
+                *outcome.offAfter <= 550ms,
+                qPrintable(
+                    QStringLiteral("off %1 ms after the block began").arg(ms(*outcome.offAfter))));
+        }();
+    }
+    return outcome;
+}
+
+int main(int argc, char* argv[])
+{
+    if (argc >= 4 && std::strcmp(argv[1], kChild) == 0)
+        return childMain(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestWaysOut test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_waysout.moc"
