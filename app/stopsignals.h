@@ -11,7 +11,7 @@ class DriveGuard;
 // TerminationSignals'; the drive guard's part in them is here too (act()).
 //
 //   SIGQUIT, SIGXCPU       both drive lines off, then the default action (a core)
-//   SIGTSTP, SIGTTIN,      every run stops and both drive lines go off, then the
+//   SIGTSTP, SIGTTIN,      both drive lines go off and every run stops, then the
 //   SIGTTOU                program stops as the default action would; after
 //                          SIGCONT nothing resumes, and status panel 1 says why
 //   SIGPIPE, SIGXFSZ       ignored: a write that fails returns its error instead,
@@ -36,6 +36,10 @@ public:
     // How long after a termination signal the guard ends the program itself
     // when the windows' thread has not ended it by then.
     static constexpr std::chrono::milliseconds kEndLimit{1500};
+    // How long a terminal stop waits for the windows' thread to stop every
+    // run before the program stops; a blocked thread stops them once it
+    // runs again, the lines held off until then.
+    static constexpr std::chrono::milliseconds kStopNoteLimit{200};
 
     // Installs the handlers. Only one may exist at a time: a second throws
     // std::logic_error.

@@ -10,7 +10,8 @@
 // Under Xvfb the windows are drawn by a real X server, as on the operator's
 // desktop; QT_QPA_PLATFORM=offscreen works too, and the platform used is
 // printed. --seconds S sets the length of each rate and CPU measurement
-// (3 by default); the whole run takes a little over a minute.
+// (3 by default), --guard-rounds N the rounds of section 4 (3 by default);
+// the whole run takes about two minutes.
 //
 // 1. Tick rates: the ticks each timer emits over a measured stretch, as a
 //    fraction of its requested rate, while the operation that uses it runs:
@@ -29,15 +30,34 @@
 //    tick the ticks start to miss changes. A manual run over a fixed distance
 //    at rising motor speeds compares the travel the ticks counted with the
 //    reed changes the simulated panel really made.
+// 4. The drive guard's cost: the CPU use as in 2, idle and during automatic
+//    run, with the windows on a DriveGuard over the simulated tracker (the
+//    command line's guard time, the monitor telling it that the windows'
+//    thread is alive) as the program wires it, and with the windows on the
+//    simulated tracker directly, as in 1 to 3. Each case is a fresh set of
+//    windows; with and without take turns, the first of each pair changing
+//    from round to round so that a drift of the machine's load does not
+//    land on one side, and the medians are shown, of the rounds and of the
+//    differences within each round. The guard's own thread is measured
+//    apart, from /proc: its time on a processor and how often it woke (it
+//    should wake about twice a second). Aim: the guard adds at most 0.2
+//    points, idle and during automatic run. The rounds are shown, since
+//    3 s samples scatter by more than that even on a quiet machine; so the
+//    cost is also added up from its parts, which scatter far less: what a
+//    port read, a port write and the monitor's word to the guard cost more
+//    in a tight loop, times how often the windows make them (counted on
+//    another fresh set of windows), plus the guard's own thread.
 //
 // It builds as a Google Benchmark program's sibling but has a main of its own
 // and uses nothing of that library: these figures are rates over seconds of
 // running event loop, not repetitions of a function.
 
 #include "app/Unit1.h"
+#include "app/commandline.h"
 #include "app/lastresort.h"
 #include "app/simulationcontrol.h"
 #include "app/startup.h"
+#include "port/driveguard.h"
 #include "port/lines.h"
 #include "port/services.h"
 #include "port/simulatedtracker.h"
@@ -61,13 +81,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -130,16 +157,69 @@ public:
     QMap<QString, int> shown;
 };
 
+// This process's threads, by their kernel ids.
+std::set<pid_t> threadIds()
+{
+    std::set<pid_t> ids;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end;
+         it.increment(error))
+        ids.insert(static_cast<pid_t>(std::stol(it->path().filename().string())));
+    return ids;
+}
+
+// Whether the windows reach the simulated tracker through a drive guard, as
+// in the program, or directly; or directly with every call counted.
+enum class Guard
+{
+    Without,
+    With,
+    CountedWithout
+};
+
+// Passes every call on and counts it: how often the windows reach the port.
+class CountingPort final : public PortBackend
+{
+public:
+    explicit CountingPort(PortBackend& inner) : inner_(inner) {}
+
+    std::uint8_t readByte(std::uint16_t port) override
+    {
+        ++reads;
+        return inner_.readByte(port);
+    }
+    void writeByte(std::uint16_t port, std::uint8_t value) override
+    {
+        ++writes;
+        inner_.writeByte(port, value);
+    }
+    void switchDriveLinesOffNow() noexcept override { inner_.switchDriveLinesOffNow(); }
+
+    long long reads = 0;
+    long long writes = 0;
+
+private:
+    PortBackend& inner_;
+};
+
 // The program as main() puts it together on the simulated tracker, shown, with
 // a place typed in and a program clock that runs in real time from kAfternoon.
+// With a guard it stands between the windows and the tracker as in
+// runProgram(); the other handlers runProgram() installs there (signals,
+// termination) are left out, since nothing here sends a signal.
 class Program
 {
 public:
-    Program(ZenitraApplication& app, RecordingDialogs& dialogs, SimulatorSettings settings)
-        : app_(app), clock_(kAfternoon, 1.0),
-          tracker_(settings), services_{dialogs, clock_, tracker_}
+    Program(ZenitraApplication& app, RecordingDialogs& dialogs, SimulatorSettings settings,
+            Guard guard = Guard::Without)
+        : app_(app), clock_(kAfternoon, 1.0), tracker_(settings),
+          guard_(guard == Guard::With ? makeGuard() : nullptr),
+          counter_(guard == Guard::CountedWithout ? std::make_unique<CountingPort>(tracker_)
+                                                  : nullptr),
+          services_{dialogs, clock_, port()}
     {
-        app_.setSafeStop([this] { driveLinesOff(tracker_); });
+        services_.guard = guard_.get();
+        app_.setSafeStop([this] { driveLinesOff(port()); });
         windows_ = std::make_unique<ProgramWindows>(services_);
         Tanaf& window = main();
         addSimulationControl(window, tracker_);
@@ -152,7 +232,7 @@ public:
 
     ~Program()
     {
-        driveLinesOff(tracker_);
+        driveLinesOff(port());
         windows_.reset();
         app_.setSafeStop({});
     }
@@ -162,11 +242,42 @@ public:
 
     Tanaf& main() const { return windows_->main(); }
     SimulatedTracker& tracker() { return tracker_; }
+    // What the windows reach the tracker through.
+    PortBackend& port()
+    {
+        if (guard_)
+            return *guard_;
+        if (counter_)
+            return *counter_;
+        return tracker_;
+    }
+    const DriveGuard* guard() const { return guard_.get(); }
+    const CountingPort* counter() const { return counter_.get(); }
+    // The guard's thread, if it was told apart from the others.
+    std::optional<pid_t> guardThread() const { return guardThread_; }
 
 private:
+    // The thread that appears with the guard is its own.
+    std::unique_ptr<DriveGuard> makeGuard()
+    {
+        const std::set<pid_t> before = threadIds();
+        auto guard = std::make_unique<DriveGuard>(tracker_, driveGuardTimeOf(ProgramOptions{}));
+        std::vector<pid_t> added;
+        for (const pid_t id : threadIds()) {
+            if (!before.contains(id))
+                added.push_back(id);
+        }
+        if (added.size() == 1)
+            guardThread_ = added.front();
+        return guard;
+    }
+
     ZenitraApplication& app_;
     ScaledClock clock_;
     SimulatedTracker tracker_;
+    std::optional<pid_t> guardThread_;
+    std::unique_ptr<DriveGuard> guard_;
+    std::unique_ptr<CountingPort> counter_;
     Services services_;
     std::unique_ptr<ProgramWindows> windows_;
 };
@@ -706,6 +817,368 @@ void printReed(const ReedSweep& sweep, const std::vector<RateRow>& rates)
 }
 
 // ---------------------------------------------------------------------------
+// The drive guard's cost
+
+// One thread's use of the processor as /proc tells it: its time on a
+// processor (schedstat, in nanoseconds; getrusage has no per-thread figure
+// for another thread) and how often it gave up the processor of its own
+// accord, which for the guard's thread is how often it slept and woke.
+struct ThreadUse
+{
+    nanoseconds cpu{0};
+    long long sleeps = 0;
+};
+
+std::optional<ThreadUse> threadUse(pid_t thread)
+{
+    const std::string directory = "/proc/self/task/" + std::to_string(thread);
+    std::ifstream schedstat(directory + "/schedstat");
+    long long onProcessor = 0;
+    if (!(schedstat >> onProcessor))
+        return std::nullopt;
+    ThreadUse use;
+    use.cpu = nanoseconds(onProcessor);
+    std::ifstream status(directory + "/status");
+    const std::string key = "voluntary_ctxt_switches:";
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(key))
+            use.sleeps = std::stoll(line.substr(key.size()));
+    }
+    return use;
+}
+
+enum class GuardState
+{
+    Idle,
+    Automatic
+};
+
+struct GuardSample
+{
+    bool valid = false;
+    double percent = 0; // the process, of one core
+    nanoseconds wall{0};
+    std::optional<ThreadUse> guardThread; // over the same stretch
+};
+
+// The process's CPU over `length`, and the guard's thread's apart from it.
+GuardSample sampleCpu(const Program& program, milliseconds length)
+{
+    const std::optional<pid_t> thread = program.guardThread();
+    const std::optional<ThreadUse> threadBefore =
+        thread ? threadUse(*thread) : std::optional<ThreadUse>{};
+    const nanoseconds before = processCpuTime();
+    GuardSample sample;
+    sample.wall = runFor(length);
+    sample.percent = 100.0 * seconds(processCpuTime() - before) / seconds(sample.wall);
+    if (threadBefore) {
+        if (const std::optional<ThreadUse> after = threadUse(*thread))
+            sample.guardThread =
+                ThreadUse{after->cpu - threadBefore->cpu, after->sleeps - threadBefore->sleeps};
+    }
+    sample.valid = true;
+    return sample;
+}
+
+// One case on a fresh set of windows: at rest as after the start, or with
+// automatic run driving forward. The start's own work settles first, as in 2.
+GuardSample measureGuardCase(ZenitraApplication& app, RecordingDialogs& dialogs, GuardState state,
+                             Guard guard, milliseconds length)
+{
+    Program program(app, dialogs, SimulatorSettings{}, guard);
+    Tanaf& window = program.main();
+    const QString which = guard == Guard::With ? QStringLiteral("with the guard")
+                                               : QStringLiteral("without the guard");
+    runFor(length / 3);
+    if (state == GuardState::Automatic) {
+        if (!startAutomaticRun(program))
+            return {};
+        runFor(length / 3);
+    }
+    GuardSample sample = sampleCpu(program, length);
+    if (state == GuardState::Automatic) {
+        if (!window.ileritmr->isEnabled() || !program.tracker().forwardDrive())
+            note(QStringLiteral("automatic run %1 had stopped driving before the end of the "
+                                "measurement: %2")
+                     .arg(which, describeState(program)));
+        stopAutomaticRun(window);
+    } else if (program.tracker().forwardDrive() || program.tracker().backwardDrive()) {
+        note(QStringLiteral("a drive line was on at rest %1: %2")
+                 .arg(which, describeState(program)));
+    }
+    if (!window.guvenliktmr->isEnabled())
+        note(QStringLiteral("the monitor was stopped %1").arg(which));
+    if (const DriveGuard* driveGuard = program.guard(); driveGuard && driveGuard->trips() > 0)
+        note(QStringLiteral("the guard found the windows' thread silent %1 times")
+                 .arg(driveGuard->trips()));
+    return sample;
+}
+
+// What a call costs more through the guard than on the tracker itself, in
+// nanoseconds; and the monitor's word to the guard (alive(), holdToNote()).
+struct GuardCallCosts
+{
+    double read = 0;
+    double write = 0;
+    double alive = 0;
+};
+
+// Nanoseconds a call of each, the least of a few tries taken in turn: warm
+// caches and an uncontended lock, so a floor under what a tick pays.
+template <typename First, typename Second>
+std::pair<double, double> nanosecondsPerCall(First&& first, Second&& second)
+{
+    constexpr int kCalls = 100000;
+    constexpr int kTries = 9;
+    const auto perCall = [](auto& call) {
+        const Steady::time_point start = Steady::now();
+        for (int i = 0; i < kCalls; ++i)
+            call();
+        return std::chrono::duration<double, std::nano>(Steady::now() - start).count() / kCalls;
+    };
+    std::pair<double, double> least{INFINITY, INFINITY};
+    for (int i = 0; i < kTries; ++i) {
+        least.first = std::min(least.first, perCall(first));
+        least.second = std::min(least.second, perCall(second));
+    }
+    return least;
+}
+
+GuardCallCosts measureGuardCalls()
+{
+    SimulatedTracker tracker;
+    DriveGuard guard(tracker, driveGuardTimeOf(ProgramOptions{}));
+    volatile std::uint8_t sink = 0;
+    GuardCallCosts costs;
+    const auto [trackerRead, guardRead] = nanosecondsPerCall(
+        [&] { sink = tracker.readByte(kStatusPort); }, [&] { sink = guard.readByte(kStatusPort); });
+    costs.read = guardRead - trackerRead;
+    const auto [trackerWrite, guardWrite] =
+        nanosecondsPerCall([&] { tracker.writeByte(kDataPort, lines::mask(lines::kHeldHighBit)); },
+                           [&] { guard.writeByte(kDataPort, lines::mask(lines::kHeldHighBit)); });
+    costs.write = guardWrite - trackerWrite;
+    const auto [nothing, alive] = nanosecondsPerCall([&] { sink = 0; },
+                                                     [&] {
+                                                         guard.alive();
+                                                         sink = guard.holdToNote() ? 1 : 0;
+                                                     });
+    costs.alive = alive - nothing;
+    return costs;
+}
+
+// How often the windows reach the port and the monitor ticks, a second.
+struct PortCalls
+{
+    bool valid = false;
+    double reads = 0;
+    double writes = 0;
+    double monitorTicks = 0;
+};
+
+PortCalls countPortCalls(ZenitraApplication& app, RecordingDialogs& dialogs, GuardState state,
+                         milliseconds length)
+{
+    Program program(app, dialogs, SimulatorSettings{}, Guard::CountedWithout);
+    runFor(length / 3);
+    if (state == GuardState::Automatic) {
+        if (!startAutomaticRun(program))
+            return {};
+        runFor(length / 3);
+    }
+    const CountingPort& counter = *program.counter();
+    TickTally ticks({program.main().guvenliktmr});
+    const long long reads = counter.reads;
+    const long long writes = counter.writes;
+    const RateRow monitor = ticks.run(QString(), length / 3).front();
+    const double wall = seconds(monitor.measured);
+    PortCalls calls;
+    calls.valid = true;
+    calls.reads = double(counter.reads - reads) / wall;
+    calls.writes = double(counter.writes - writes) / wall;
+    calls.monitorTicks = double(monitor.ticks) / wall;
+    if (state == GuardState::Automatic)
+        stopAutomaticRun(program.main());
+    return calls;
+}
+
+struct GuardFigures
+{
+    int rounds = 0;
+    // [state][without, with], one sample a round.
+    std::array<std::array<std::vector<GuardSample>, 2>, 2> samples;
+    bool threadKnown = true;
+    GuardCallCosts costs;
+    std::array<PortCalls, 2> calls; // [state]
+};
+
+GuardFigures measureGuard(ZenitraApplication& app, RecordingDialogs& dialogs, int rounds,
+                          milliseconds length)
+{
+    GuardFigures figures;
+    figures.rounds = rounds;
+    figures.costs = measureGuardCalls();
+    for (const GuardState state : {GuardState::Idle, GuardState::Automatic})
+        figures.calls[static_cast<std::size_t>(state)] =
+            countPortCalls(app, dialogs, state, length);
+    for (int round = 0; round < rounds; ++round) {
+        const std::array<Guard, 2> order = round % 2 == 0 ? std::array{Guard::Without, Guard::With}
+                                                          : std::array{Guard::With, Guard::Without};
+        for (const GuardState state : {GuardState::Idle, GuardState::Automatic}) {
+            for (const Guard guard : order) {
+                GuardSample sample = measureGuardCase(app, dialogs, state, guard, length);
+                if (guard == Guard::With && sample.valid && !sample.guardThread)
+                    figures.threadKnown = false;
+                figures.samples[static_cast<std::size_t>(state)][static_cast<std::size_t>(guard)]
+                    .push_back(sample);
+            }
+        }
+    }
+    return figures;
+}
+
+std::optional<double> median(std::vector<double> values)
+{
+    if (values.empty())
+        return std::nullopt;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+QString figureText(std::optional<double> value, int width)
+{
+    return value ? QStringLiteral("%1").arg(*value, width, 'f', 2)
+                 : QStringLiteral("%1").arg(QStringLiteral("-"), width);
+}
+
+QString seriesText(const std::vector<std::optional<double>>& values)
+{
+    QStringList texts;
+    for (const std::optional<double>& value : values)
+        texts.push_back(figureText(value, 0));
+    return texts.join(QLatin1Char(' '));
+}
+
+void printGuard(const GuardFigures& figures)
+{
+    constexpr double kAim = 0.2;
+    printLine(
+        QStringLiteral("\n4. The drive guard's cost, percent of one core: the windows on a "
+                       "DriveGuard (guard time %1 s)\n   over the simulated tracker, beside "
+                       "the windows on the tracker itself; %2 rounds,\n   with and without in "
+                       "turn; medians of the rounds and of each round's difference\n")
+            .arg(seconds(driveGuardTimeOf(ProgramOptions{})), 0, 'f', 2)
+            .arg(figures.rounds));
+    printLine(
+        QStringLiteral("state                without guard   with guard   added by the guard  "
+                       " aim"));
+    struct Detail
+    {
+        QString state;
+        std::vector<std::optional<double>> without, with, added;
+        nanoseconds threadCpu{0};
+        long long threadSleeps = 0;
+        nanoseconds threadWall{0};
+    };
+    std::vector<Detail> details;
+    for (const GuardState state : {GuardState::Idle, GuardState::Automatic}) {
+        const auto& bySide = figures.samples[static_cast<std::size_t>(state)];
+        Detail detail;
+        detail.state = state == GuardState::Idle ? QStringLiteral("idle (monitor)")
+                                                 : QStringLiteral("automatic run");
+        std::vector<double> without, with, added;
+        for (std::size_t round = 0; round < bySide[0].size(); ++round) {
+            const GuardSample& a = bySide[0][round];
+            const GuardSample& b = bySide[1][round];
+            const auto of = [](const GuardSample& sample) {
+                return sample.valid ? std::optional<double>(sample.percent) : std::nullopt;
+            };
+            detail.without.push_back(of(a));
+            detail.with.push_back(of(b));
+            detail.added.push_back(a.valid && b.valid ? std::optional<double>(b.percent - a.percent)
+                                                      : std::nullopt);
+            if (a.valid)
+                without.push_back(a.percent);
+            if (b.valid)
+                with.push_back(b.percent);
+            if (a.valid && b.valid)
+                added.push_back(b.percent - a.percent);
+            if (b.guardThread) {
+                detail.threadCpu += b.guardThread->cpu;
+                detail.threadSleeps += b.guardThread->sleeps;
+                detail.threadWall += b.wall;
+            }
+        }
+        const std::optional<double> addedMedian = median(added);
+        QString verdict;
+        if (addedMedian)
+            verdict =
+                QStringLiteral("%1  %2")
+                    .arg(kAim, 4, 'f', 1)
+                    .arg(*addedMedian <= kAim ? QStringLiteral("ok") : QStringLiteral("above"));
+        printLine(QStringLiteral("%1 %2 %3 %4   %5")
+                      .arg(detail.state, -20)
+                      .arg(figureText(median(without), 13))
+                      .arg(figureText(median(with), 12))
+                      .arg(figureText(addedMedian, 20))
+                      .arg(verdict));
+        details.push_back(detail);
+    }
+    for (const Detail& detail : details) {
+        printLine(QStringLiteral("  %1, round by round: without %2; with %3; added %4")
+                      .arg(detail.state, seriesText(detail.without), seriesText(detail.with),
+                           seriesText(detail.added)));
+    }
+    std::array<std::optional<double>, 2> threadPercent;
+    if (!figures.threadKnown)
+        printLine(QStringLiteral("  the guard's thread could not be told apart or read in /proc"));
+    for (std::size_t state = 0; state < details.size() && figures.threadKnown; ++state) {
+        const Detail& detail = details[state];
+        if (detail.threadWall <= nanoseconds{0})
+            continue;
+        const double wall = seconds(detail.threadWall);
+        threadPercent[state] = 100.0 * seconds(detail.threadCpu) / wall;
+        printLine(QStringLiteral("  the guard's own thread, %1: %2 % of one core, %3 us a wake-up, "
+                                 "%4 wake-ups a second")
+                      .arg(detail.state)
+                      .arg(100.0 * seconds(detail.threadCpu) / wall, 0, 'f', 4)
+                      .arg(detail.threadSleeps > 0
+                               ? 1e6 * seconds(detail.threadCpu) / double(detail.threadSleeps)
+                               : 0.0,
+                           0, 'f', 1)
+                      .arg(double(detail.threadSleeps) / wall, 0, 'f', 2));
+    }
+
+    // The same cost from its parts, which scatter far less than the rounds.
+    const GuardCallCosts& costs = figures.costs;
+    printLine(QStringLiteral("  from the parts: through the guard a read costs %1 ns more, a write "
+                             "%2 ns, the monitor's word to it %3 ns\n  (in a tight loop, warm "
+                             "caches: a floor); the calls counted apart on the tracker itself:")
+                  .arg(costs.read, 0, 'f', 1)
+                  .arg(costs.write, 0, 'f', 1)
+                  .arg(costs.alive, 0, 'f', 1));
+    for (std::size_t state = 0; state < details.size(); ++state) {
+        const PortCalls& calls = figures.calls[state];
+        if (!calls.valid)
+            continue;
+        const double windows = 1e-7 * (calls.reads * costs.read + calls.writes * costs.write +
+                                       calls.monitorTicks * costs.alive);
+        QString total;
+        if (threadPercent[state])
+            total = QStringLiteral(", %1 with the guard's own thread")
+                        .arg(windows + *threadPercent[state], 0, 'f', 3);
+        printLine(QStringLiteral("  %1: %2 reads, %3 writes, %4 monitor ticks a second: %5 points "
+                                 "on the windows' thread%6")
+                      .arg(details[state].state)
+                      .arg(calls.reads, 0, 'f', 0)
+                      .arg(calls.writes, 0, 'f', 0)
+                      .arg(calls.monitorTicks, 0, 'f', 0)
+                      .arg(windows, 0, 'f', 3)
+                      .arg(total));
+    }
+}
+
+// ---------------------------------------------------------------------------
 
 QString loadAverage()
 {
@@ -731,6 +1204,19 @@ milliseconds measurementLength(const QStringList& arguments)
     return milliseconds(static_cast<long long>(value * 1000.0));
 }
 
+int guardRounds(const QStringList& arguments)
+{
+    constexpr int kDefault = 3;
+    const qsizetype at = arguments.indexOf(QStringLiteral("--guard-rounds"));
+    if (at < 0 || at + 1 >= arguments.size())
+        return kDefault;
+    bool ok = false;
+    const int value = arguments.at(at + 1).toInt(&ok);
+    if (!ok || value < 1 || value > 50)
+        return kDefault;
+    return value;
+}
+
 void printBoxes(const RecordingDialogs& dialogs)
 {
     if (dialogs.shown.isEmpty())
@@ -747,6 +1233,7 @@ int main(int argc, char** argv)
     ZenitraApplication app(argc, argv);
     QLocale::setDefault(QLocale::c());
     const milliseconds length = measurementLength(QCoreApplication::arguments());
+    const int rounds = guardRounds(QCoreApplication::arguments());
 
     printLine(QStringLiteral("Zenitra timer benchmark on the simulated tracker"));
     printLine(QStringLiteral("platform: %1, Qt %2, %3 processors online, load average at start %4")
@@ -774,6 +1261,8 @@ int main(int argc, char** argv)
     for (const auto& [direction, interval] :
          {std::pair{Direction::Forward, 5ms}, std::pair{Direction::Backward, 2ms}})
         printReed(sweepReed(app, dialogs, direction, interval), rates);
+
+    printGuard(measureGuard(app, dialogs, rounds, length));
 
     printBoxes(dialogs);
     printLine(QStringLiteral("\nload average at the end %1").arg(loadAverage()));

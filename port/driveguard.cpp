@@ -142,6 +142,17 @@ void DriveGuard::holdOffToTheEnd()
     hold(std::nullopt, true);
 }
 
+bool DriveGuard::waitUntilNoted(std::chrono::milliseconds limit) const
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (holdPending_.load()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 void DriveGuard::endAfter(nanoseconds delay, int status)
 {
     {

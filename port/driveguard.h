@@ -91,6 +91,9 @@ public:
     void holdOff(const GuardHold& hold);
     // Both drive lines off now, held off until the program ends.
     void holdOffToTheEnd();
+    // Waits, at most `limit`, until the windows' thread has taken note of
+    // every hold; false if it has not by then. Not on the windows' thread.
+    bool waitUntilNoted(std::chrono::milliseconds limit) const;
     // If the program still runs `delay` from now: both drive lines off, then
     // _exit(status) from the guard's thread, whatever the windows' thread is
     // doing.

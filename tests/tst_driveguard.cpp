@@ -250,7 +250,14 @@ void TestDriveGuard::aNewerHoldWaitsForItsOwnNote()
     QVERIFY(hold);
     QCOMPARE(hold->cause, GuardHold::Cause::TerminalStop);
     QCOMPARE(hold->signalNumber, SIGTSTP);
+    // A thread that waits for the note hears of it.
+    QVERIFY(!guard.waitUntilNoted(20ms));
+    bool noted = false;
+    std::thread waiter([&] { noted = guard.waitUntilNoted(10s); });
+    std::this_thread::sleep_for(20ms);
     guard.holdNoted();
+    waiter.join();
+    QVERIFY(noted);
     guard.writeByte(kDataPort, 0x81);
     QCOMPARE(port.writes().back().value, std::uint8_t(0x81));
 }

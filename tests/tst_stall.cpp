@@ -16,6 +16,7 @@
 #include "toolkit/statuspanels.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -227,6 +228,8 @@ void TestStall::everyRunStopsAndStaysStopped()
     QVERIFY2(silence >= blockMs / 1000.0 - 0.05 && silence <= blockMs / 1000.0 + 0.2,
              qPrintable(said));
     QVERIFY(said.contains(QStringLiteral("Reset yapılana dek motor açısı yanlış olabilir")));
+    // Longer than its panel: the pointer resting on it shows it whole.
+    QCOMPARE(w.Durum->panel(1)->toolTip(), said);
 
     // The message stays until a run next starts.
     processEventsUntil([] { return false; }, 200ms);

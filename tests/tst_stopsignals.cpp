@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -57,8 +58,10 @@ private:
 int crash(const char* how)
 {
     if (std::strcmp(how, "segv") == 0) {
-        volatile int* nowhere = nullptr;
-        *nowhere = 1;
+        // A page that may not be touched: a null pointer would be caught by
+        // UndefinedBehaviorSanitizer before it faults.
+        void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        *static_cast<volatile int*>(page) = 1;
     } else if (std::strcmp(how, "ill") == 0) {
         __builtin_trap();
     } else if (std::strcmp(how, "abort") == 0) {
@@ -178,7 +181,7 @@ void TestStopSignals::aFaultSwitchesTheLinesOffThenCrashes_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("signalNumber");
-    QTest::newRow("a write through a null pointer") << "segv" << SIGSEGV;
+    QTest::newRow("a write to a page nobody may touch") << "segv" << SIGSEGV;
     QTest::newRow("a trap instruction") << "ill" << SIGILL;
     QTest::newRow("abort()") << "abort" << SIGABRT;
     QTest::newRow("SIGFPE raised") << "fpe" << SIGFPE;

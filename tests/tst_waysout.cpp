@@ -322,6 +322,11 @@ public:
         program_.setProcessEnvironment(environment);
         program_.setWorkingDirectory(dir.path());
         program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Under the file size limit, what it says goes nowhere: a standard
+        // error that is a large file would end it by SIGXFSZ before the
+        // program has its handlers.
+        if (way.kind == Kind::FileTooLarge)
+            program_.setStandardErrorFile(QProcess::nullDevice());
         const bool limitFile = way.kind == Kind::FileTooLarge;
         program_.setChildProcessModifier([limitFile] {
             const rlimit noCore{0, 0};
@@ -676,6 +681,9 @@ int main(int argc, char* argv[])
 {
     if (argc >= 4 && std::strcmp(argv[1], kChild) == 0)
         return childMain(argc, argv);
+    // Repeated, a row outlasts QtTest's five minutes for a test function.
+    if (repetitions() > 1 && !qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "7200000");
     QCoreApplication app(argc, argv);
     TestWaysOut test;
     return QTest::qExec(&test, argc, argv);

@@ -1,7 +1,5 @@
 #include "toolkit/statuspanels.h"
 
-#include "toolkit/quietset.h"
-
 #include <QLabel>
 
 StatusPanels::StatusPanels(const QList<int>& widths, QWidget* parent) : QFrame(parent)
@@ -19,7 +17,13 @@ StatusPanels::StatusPanels(const QList<int>& widths, QWidget* parent) : QFrame(p
 
 void StatusPanels::setPanelText(int index, const QString& text)
 {
-    setCaption(panels_.at(index), text);
+    QLabel* panel = panels_.at(index);
+    if (panel->text() == text)
+        return;
+    panel->setText(text);
+    // A report longer than its panel is cut off at both ends; resting on it,
+    // the pointer shows it whole.
+    panel->setToolTip(text);
 }
 
 QString StatusPanels::panelText(int index) const
