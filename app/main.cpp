@@ -5,6 +5,7 @@
 #include "toolkit/qttranslations.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 
@@ -45,6 +46,13 @@ bool hasToolkitOptions(const QStringList& arguments)
 
 int main(int argc, char* argv[])
 {
+    // A write that fails returns its error from the first instruction on: a
+    // file past the size limit (a font cache written while Qt starts) or a
+    // closed pipe would otherwise end the program before it has any other
+    // handler, and later with a drive line on.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+
     // --help and a bad command line are answered before the window system is
     // reached, so they work on a terminal without a display too.
     QStringList raw;

@@ -18,6 +18,7 @@
 #include "toolkit/statuspanels.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -323,22 +324,16 @@ public:
         program_.setWorkingDirectory(dir.path());
         program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // Under the file size limit, what it says goes nowhere: a standard
-        // error that is a large file would end it by SIGXFSZ before the
-        // program has its handlers.
+        // error that is a large file would be refused its writes.
         if (way.kind == Kind::FileTooLarge)
             program_.setStandardErrorFile(QProcess::nullDevice());
-        const bool limitFile = way.kind == Kind::FileTooLarge;
-        program_.setChildProcessModifier([limitFile] {
+        program_.setChildProcessModifier([] {
             const rlimit noCore{0, 0};
             ::setrlimit(RLIMIT_CORE, &noCore);
             // A process group of its own, with its parent outside it: a
             // terminal stop then stops it (in an orphaned group the kernel
             // would drop the signal).
             ::setpgid(0, 0);
-            if (limitFile) {
-                const rlimit small{16 * 1024, 16 * 1024};
-                ::setrlimit(RLIMIT_FSIZE, &small);
-            }
         });
         QFile places(dir.filePath(QStringLiteral("yerler.dat")));
         places.open(QIODevice::WriteOnly);
@@ -508,6 +503,8 @@ void TestWaysOut::theLinesGoOff()
               "(median), %.1f ms (worst)",
               QTest::currentDataTag(), runs, leftOn, ms(offTimes[offTimes.size() / 2]),
               ms(offTimes.back()));
+    } else if (runs > 1) {
+        qInfo("%s: %d runs, each as the row asks", QTest::currentDataTag(), runs);
     }
     QCOMPARE(leftOn, 0);
 }
@@ -557,8 +554,16 @@ std::optional<Outcome> TestWaysOut::runOnce(bool automatic, const WayOut& way, i
         at = steadyNow();
         x->die();
         break;
-    case Kind::FileTooLarge:
-        // Each write of a running drive logs a line or more: the limit comes soon.
+    case Kind::FileTooLarge: {
+        // Set from here once the program runs, with its handlers in place:
+        // set at the start, the limit would end it by SIGXFSZ in the first
+        // write of any larger file (a font cache) before it has them. Each
+        // write of a running drive logs a line or more: the limit comes soon.
+        const auto limit =
+            rlim_t(QFileInfo(dir.filePath(QStringLiteral("state.log"))).size() + 16 * 1024);
+        const rlimit small{limit, limit};
+        if (::prlimit(pid_t(child.pid()), RLIMIT_FSIZE, &small, nullptr) != 0)
+            return fail("the file size limit could not be set");
         if (!child.waitUntil([&] { return child.told(QStringLiteral("durum kaydı yazılamadı")); },
                              60s))
             return fail("the program never said that its state log ended");
@@ -567,6 +572,7 @@ std::optional<Outcome> TestWaysOut::runOnce(bool automatic, const WayOut& way, i
             return fail("the program did not go on after its log ended");
         send(SIGTERM);
         break;
+    }
     case Kind::Exit:
     case Kind::Blocked:
     case Kind::Stalled:
