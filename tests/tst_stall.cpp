@@ -153,10 +153,14 @@ void TestStall::everyRunStopsAndStaysStopped_data()
     QTest::addColumn<int>("run");
     QTest::addColumn<int>("guardMs");
     QTest::addColumn<int>("blockMs");
+    QTest::addColumn<bool>("unattended");
     // The manual run with the default guard time; the others shorter.
-    QTest::newRow("manual run, 0.5 s guard, 2 s block") << 0 << 500 << 2000;
+    QTest::newRow("manual run, 0.5 s guard, 2 s block") << 0 << 500 << 2000 << false;
     for (std::size_t run = 1; run < kRuns.size(); ++run)
-        QTest::addRow("%s, 0.2 s guard, 1 s block", kRuns[run].name) << int(run) << 200 << 1000;
+        QTest::addRow("%s, 0.2 s guard, 1 s block", kRuns[run].name)
+            << int(run) << 200 << 1000 << false;
+    // Left alone, automatic run would carry on by itself: not after a stall.
+    QTest::newRow("automatic run, unattended, 0.2 s guard, 1 s block") << 2 << 200 << 1000 << true;
 }
 
 void TestStall::everyRunStopsAndStaysStopped()
@@ -164,9 +168,11 @@ void TestStall::everyRunStopsAndStaysStopped()
     QFETCH(int, run);
     QFETCH(int, guardMs);
     QFETCH(int, blockMs);
+    QFETCH(bool, unattended);
     const Run& r = kRuns[std::size_t(run)];
     const nanoseconds guardTime = std::chrono::milliseconds(guardMs);
     GuardedProgram program(r.panel, guardTime);
+    program.services.run.unattended = unattended;
     Tanaf& w = program.main();
     w.motoraci = r.panel;
     w.showMotorAngle();
@@ -231,9 +237,11 @@ void TestStall::everyRunStopsAndStaysStopped()
     // Longer than its panel: the pointer resting on it shows it whole.
     QCOMPARE(w.Durum->panel(1)->toolTip(), said);
 
-    // The message stays until a run next starts.
-    processEventsUntil([] { return false; }, 200ms);
+    // The message stays until a run next starts, and nothing starts one.
+    processEventsUntil([] { return false; }, 500ms);
     QCOMPARE(w.Durum->panelText(1), said);
+    QVERIFY(!w.runUnderWay());
+    QVERIFY(!program.driving());
     w.saataciedit->setText(QStringLiteral("100"));
     w.manuelcalistirClick(w.manuelcalistir);
     QVERIFY(processEventsUntil([&] { return w.Durum->panelText(1) != said; }, kGenerous));
