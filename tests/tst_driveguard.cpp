@@ -4,6 +4,7 @@
 
 #include "port/driveguard.h"
 #include "port/lines.h"
+#include "support/tellingport.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -342,32 +343,14 @@ void TestDriveGuard::endAfterEndsTheProgramWhateverItsThreadDoes()
     QVERIFY(child.waitForFinished(10000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 42);
-    QCOMPARE(child.readAllStandardOutput(), QByteArray("\x81\x80"));
+    QCOMPARE(child.readAllStandardOutput(), QByteArray("Do"));
 }
 
 namespace {
 
-// The child's port sends every data write down its standard output.
-class PipePort : public PortBackend
-{
-public:
-    std::uint8_t readByte(std::uint16_t port) override { return port == kDataPort ? data_ : 0; }
-    void writeByte(std::uint16_t port, std::uint8_t value) override
-    {
-        if (port != kDataPort)
-            return;
-        data_ = value;
-        [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, &value, 1);
-    }
-    void switchDriveLinesOffNow() noexcept override {}
-
-private:
-    std::uint8_t data_ = 0x80;
-};
-
 int endAfterChild()
 {
-    PipePort port;
+    TellingPort port;
     DriveGuard guard(port, 10s);
     guard.writeByte(kDataPort, 0x81);
     guard.endAfter(100ms, 42);

@@ -12,6 +12,7 @@
 #include "port/simulatedtracker.h"
 #include "settings/ayar.h"
 #include "support/placesfolder.h"
+#include "support/realtime.h"
 #include "support/scripted.h"
 #include "toolkit/statuspanels.h"
 
@@ -102,19 +103,6 @@ struct GuardedProgram
     Services services;
     std::unique_ptr<ProgramWindows> windows;
 };
-
-// Real time: runs the event loop without sleeping until `done` holds.
-template <typename Done> bool processEventsUntil(Done done, std::chrono::milliseconds limit)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done()) {
-        if (elapsed.elapsed() > limit.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 struct Run
 {

@@ -7,6 +7,7 @@
 #include "app/stopsignals.h"
 #include "port/driveguard.h"
 #include "port/lines.h"
+#include "support/tellingport.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -28,32 +29,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr const char* kChild = "--child";
-
-// The child's port: every data write, and every lock-free off as 'X', down
-// its standard output.
-class TellingPort : public PortBackend
-{
-public:
-    std::uint8_t readByte(std::uint16_t port) override { return port == kDataPort ? data_ : 0; }
-    void writeByte(std::uint16_t port, std::uint8_t value) override
-    {
-        if (port != kDataPort)
-            return;
-        data_ = value;
-        tell(char(drivesOn() ? 'D' : 'o'));
-    }
-    void switchDriveLinesOffNow() noexcept override
-    {
-        data_ = static_cast<std::uint8_t>(data_ & ~lines::kDriveMask);
-        tell('X');
-    }
-
-private:
-    bool drivesOn() const { return (data_ & lines::kDriveMask) != 0; }
-    static void tell(char c) { [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, &c, 1); }
-
-    std::uint8_t data_ = 0x80;
-};
 
 int crash(const char* how)
 {
