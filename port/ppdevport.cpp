@@ -52,6 +52,7 @@ enum class Cause
     Permission, // the user may not open the device
     NotAPort,   // the path names something other than a ppdev device
     Busy,       // another program or driver holds the port
+    BadPath,    // the path itself cannot be followed: a link loop, too long
     Unusual     // none of these: the system's reason is all we know
 };
 
@@ -84,6 +85,10 @@ Cause causeOf(int error, bool claiming, bool somethingElse)
         return Cause::NotAPort;
     case EBUSY:
         return Cause::Busy;
+    case ELOOP:
+    case ENAMETOOLONG:
+    case ENOTDIR: // a part of the path before its end is no folder
+        return Cause::BadPath;
     case ENXIO:
         // Opening: no driver behind the device's number. Claiming: another
         // driver (lp) is registered on the port, which refuses us the
@@ -110,6 +115,10 @@ QString fixFor(Cause cause)
         return QStringLiteral("Portu başka bir program ya da sürücü tutuyor: o programı "
                               "kapatın; yazıcı sürücüsü yüklüyse kaldırın "
                               "(sudo modprobe -r lp).");
+    case Cause::BadPath:
+        return QStringLiteral("Aygıt yolu izlenemiyor: yolu ve içindeki sembolik bağları "
+                              "denetleyin (ls -ld), ya da paralel portun aygıt yolunu "
+                              "doğrudan verin, örneğin --port /dev/parport0.");
     case Cause::Unusual:
         break;
     }

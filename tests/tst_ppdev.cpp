@@ -136,6 +136,7 @@ const std::map<QString, QString> kFixes{
     {"group", "sudo adduser $USER lp"},
     {"not a port", "paralel port (ppdev) aygıtı değil"},
     {"busy", "sudo modprobe -r lp"},
+    {"path", "ls -ld"},
     {"unusual", "Beklenmeyen bir hata"},
 };
 
@@ -177,7 +178,7 @@ private slots:
     void realPortWhenOneIsGiven();
 
 private:
-    QTemporaryDir scratch_; // holds a plain file for the real system to refuse
+    QTemporaryDir scratch_; // a plain file and a link loop for the real system to refuse
 };
 
 void TestPpdev::claimsReadsWritesAndReleases()
@@ -236,6 +237,9 @@ void TestPpdev::failureNamesDeviceReasonAndItsOneFix_data()
         {"EISDIR", EISDIR, "not a port", "not a port"},
         {"ENOTTY", ENOTTY, "not a port", "not a port"},
         {"EBUSY", EBUSY, "busy", "busy"},
+        {"ELOOP", ELOOP, "path", "path"},
+        {"ENAMETOOLONG", ENAMETOOLONG, "path", "path"},
+        {"ENOTDIR", ENOTDIR, "path", "path"},
         {"EIO", EIO, "unusual", "unusual"},
         {"EINVAL", EINVAL, "unusual", "unusual"},
     };
@@ -335,6 +339,17 @@ void TestPpdev::realSystemNamesTheCause_data()
     QTest::newRow("a folder") << QStringLiteral(".") << false << EISDIR << "not a port";
     QTest::newRow("/dev/null") << QStringLiteral("/dev/null") << false << ENOTTY << "not a port";
     QTest::newRow("a plain file") << plain << false << ENOTTY << "not a port";
+
+    // Paths the system cannot follow to any file: the kernel's log tells
+    // nothing of these, the path is what to look at.
+    const QString loop = scratch_.filePath(QStringLiteral("loop"));
+    QFile::link(loop + QStringLiteral("-back"), loop); // fails harmlessly on a second run
+    QFile::link(loop, loop + QStringLiteral("-back"));
+    QTest::newRow("a link loop") << loop << false << ELOOP << "path";
+    QTest::newRow("a path too long")
+        << QStringLiteral("/dev/") + QString(5000, u'p') << false << ENAMETOOLONG << "path";
+    QTest::newRow("a file taken for a folder")
+        << plain + QStringLiteral("/parport0") << false << ENOTDIR << "path";
 }
 
 void TestPpdev::realSystemNamesTheCause()
