@@ -67,8 +67,9 @@ public:
     void otomatikcalistirClick(QObject* Sender);
     void otomatikcalistirtmrTimer(QObject* Sender);
     // Automatic run's reset for the night: the operator's reset, marked as
-    // automatic run's own.
-    void startNightReturn();
+    // automatic run's own. After one before sunrise, as after every one of an
+    // unattended run, automatic run waits for the morning.
+    void startNightReturn(bool beforeSunrise);
     // Stops every run under way: automatic run by its own stop, the drive and
     // reset timers (the manual-run button idle again), the settings window's
     // jog. Writes no line itself.
@@ -112,8 +113,8 @@ public:
     bool gunduz = false;
     // The reset under way is automatic run's return for the night.
     bool nightReturnReset = false;
-    // An unattended run came home for the night and moves the panel again
-    // only once the day has begun.
+    // Automatic run came home for the night (unattended, or before sunrise)
+    // and moves the panel again only once the day has begun.
     bool waitingForMorning = false;
 
     // Input group.

@@ -116,10 +116,10 @@ void monitorTick(Tanaf& w)
 // Automatic run from `from` to `to`, one moment every `step`. At each moment
 // the timers interleave as they do at 2 ms and 1 ms: an automatic tick brings
 // the fields to the clock, the monitor judges the daylight flag from them, and
-// the next automatic tick acts on both. Returns the first moment at which a
-// reset was started, or an invalid time if none was.
-QDateTime firstReset(AutomaticFixture& f, const QDateTime& from, const QDateTime& to,
-                     std::chrono::seconds step)
+// the next automatic tick acts on both. Returns the first moment at which
+// `started` holds (a timer set going), or an invalid time if it never did.
+QDateTime firstStart(AutomaticFixture& f, const QDateTime& from, const QDateTime& to,
+                     std::chrono::seconds step, const WindowTimer* started)
 {
     Tanaf& w = f.main();
     for (QDateTime when = from; when <= to; when = when.addSecs(step.count())) {
@@ -127,10 +127,17 @@ QDateTime firstReset(AutomaticFixture& f, const QDateTime& from, const QDateTime
         w.otomatikcalistirtmrTimer(w.otomatikcalistirtmr);
         monitorTick(w);
         w.otomatikcalistirtmrTimer(w.otomatikcalistirtmr);
-        if (w.resettmr->isEnabled())
+        if (started->isEnabled())
             return when;
     }
     return {};
+}
+
+// The first moment at which a reset was started.
+QDateTime firstReset(AutomaticFixture& f, const QDateTime& from, const QDateTime& to,
+                     std::chrono::seconds step)
+{
+    return firstStart(f, from, to, step, f.main().resettmr);
 }
 
 // Runs the reset timer, one tick per interval of the motor clock, until it
@@ -511,6 +518,9 @@ void TestAutomatic::panelGoesHomeForTheNight_data()
     QTest::addColumn<double>("panelAngle");
     QTest::addColumn<bool>("gunduz");        // as the day before left it
     QTest::addColumn<QDateTime>("expected"); // the first moment a reset starts; invalid: none
+    // After a return before sunrise automatic run waits for the morning and
+    // then tracks; after one past sunset it halts.
+    QTest::addColumn<bool>("waits");
 
     const auto at = [](int year, int month, int day, int hour, int minute, int second = 0) {
         return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
@@ -520,37 +530,49 @@ void TestAutomatic::panelGoesHomeForTheNight_data()
     // move stops short of its switch.
     QTest::newRow("Ankara, forward end at 156")
         << kAnkara << at(2007, 6, 21, 20, 0) << at(2007, 6, 21, 21, 0) << 1 << 156.0 << 156.0
-        << true << at(2007, 6, 21, 20, 20, 1);
+        << true << at(2007, 6, 21, 20, 20, 1) << false;
     QTest::newRow("Ankara, forward end at 180 out of reach")
         << kAnkara << at(2007, 6, 21, 20, 0) << at(2007, 6, 21, 21, 0) << 1 << 180.0 << 179.95
-        << true << at(2007, 6, 21, 20, 20, 1);
+        << true << at(2007, 6, 21, 20, 20, 1) << false;
     QTest::newRow("Ankara, panel home")
         << kAnkara << at(2007, 6, 21, 20, 0) << at(2007, 6, 21, 23, 59) << 10 << 156.0 << 24.0
-        << true << QDateTime();
+        << true << QDateTime() << false;
+    // A panel left out overnight, automatic run started in the small hours:
+    // home first, then the day's tracking from sunrise (05:3x AM).
+    QTest::newRow("Ankara, 03:00, panel out")
+        << kAnkara << at(2007, 6, 21, 3, 0) << at(2007, 6, 21, 3, 10) << 60 << 156.0 << 100.0
+        << false << at(2007, 6, 21, 3, 0) << true;
+    QTest::newRow("Ankara, 04:45, panel out")
+        << kAnkara << at(2007, 6, 21, 4, 45) << at(2007, 6, 21, 4, 55) << 60 << 156.0 << 100.0
+        << false << at(2007, 6, 21, 4, 45) << true;
+    QTest::newRow("Ankara, 04:45, panel home")
+        << kAnkara << at(2007, 6, 21, 4, 45) << at(2007, 6, 21, 5, 20) << 10 << 156.0 << 24.0
+        << false << QDateTime() << false;
     // At 65 N the sun of 20 June sets at 00:20, that of 21 June at 00:21 by
     // the clock; until then the flag stays set and the target is the next
     // day's, below zero.
     QTest::newRow("65 N, sunset past midnight")
         << kFarNorth << at(2007, 6, 20, 23, 55) << at(2007, 6, 21, 0, 30) << 1 << 156.0 << 156.0
-        << true << at(2007, 6, 21, 0, 21, 1);
+        << true << at(2007, 6, 21, 0, 21, 1) << false;
     // The sun of 5 July sets at 00:02 on 6 July, which itself reads sunset
     // 11:59 PM and sunrise 02:45 AM: the flag is set from the evening before
-    // and the monitor leaves it so until sunrise.
+    // and the monitor leaves it so until sunrise. The return comes before
+    // that sunrise, so the run waits for it.
     QTest::newRow("65 N, the night after the last sunset past midnight")
         << kFarNorth << at(2007, 7, 5, 23, 50) << at(2007, 7, 6, 3, 0) << 60 << 156.0 << 156.0
-        << true << at(2007, 7, 6, 0, 0);
+        << true << at(2007, 7, 6, 0, 0) << true;
     // The sun never sets: sunrise 12:00 AM, sunset 11:59 PM.
     QTest::newRow("69 N, polar day")
         << kArctic << at(2007, 6, 21, 23, 50) << at(2007, 6, 21, 23, 59, 59) << 1 << 156.0 << 156.0
-        << true << at(2007, 6, 21, 23, 59, 1);
+        << true << at(2007, 6, 21, 23, 59, 1) << false;
     // The sun never rises: both fields 12:00 AM, so even midnight itself,
     // which is not past that sunset, is night.
     QTest::newRow("69 N, polar night")
         << kArctic << at(2007, 12, 21, 0, 0) << at(2007, 12, 21, 0, 10) << 60 << 156.0 << 90.0
-        << false << at(2007, 12, 21, 0, 0);
+        << false << at(2007, 12, 21, 0, 0) << false;
     QTest::newRow("69 N, polar night, panel home")
         << kArctic << at(2007, 12, 21, 0, 0) << at(2007, 12, 21, 23, 59) << 600 << 156.0 << 24.0
-        << false << QDateTime();
+        << false << QDateTime() << false;
 }
 
 void TestAutomatic::panelGoesHomeForTheNight()
@@ -563,6 +585,7 @@ void TestAutomatic::panelGoesHomeForTheNight()
     QFETCH(double, panelAngle);
     QFETCH(bool, gunduz);
     QFETCH(QDateTime, expected);
+    QFETCH(bool, waits);
 
     AutomaticFixture f(panelAt(panelAngle, forwardLimit), from, place);
     Tanaf& w = f.main();
@@ -573,19 +596,37 @@ void TestAutomatic::panelGoesHomeForTheNight()
     QCOMPARE(reset, expected);
     // A polar day or night is reported in the status bar, never in a box.
     QVERIFY(f.base.dialogs.messages.isEmpty());
-    if (!expected.isValid())
+    if (!expected.isValid()) {
+        // A panel that is home stays there before sunrise: not a write.
+        if (to.time() < zenitra::textToClockTime(w.dogusedit->text()))
+            QCOMPARE(f.loggedLines(), 0);
         return;
+    }
 
-    // The reset halts automatic run and brings the panel home for the night.
+    // The reset brings the panel home for the night and halts automatic run,
+    // or leaves it on to wait for the morning.
+    const RunState after = waits ? RunState::On : RunState::Halted;
     f.advance(w.resettmr->interval());
     w.resettmrTimer(w.resettmr);
     QVERIFY(f.panel().backwardDrive());
-    QCOMPARE(runStateMismatch(w, RunState::Halted), QString());
+    QCOMPARE(runStateMismatch(w, after), QString());
     QVERIFY(runResetHome(f));
     QVERIFY(f.panel().backwardEnd());
     QVERIFY(f.driveLinesOff());
     QVERIFY(w.motoraci == 24.0L);
+    QCOMPARE(runStateMismatch(w, after), QString());
     QCOMPARE(f.panel().bothOnCount(), 0);
+    if (!waits)
+        return;
+
+    // Nothing moves until the sun is up; then the day is tracked.
+    const QDateTime next = reset.addSecs(60);
+    const QDateTime moved =
+        firstStart(f, next, next.addSecs(8 * 3600), std::chrono::seconds(60), w.ileritmr);
+    QVERIFY(moved.isValid());
+    const QTime sunrise = zenitra::textToClockTime(w.dogusedit->text());
+    QVERIFY2(moved.time() > sunrise, qPrintable(moved.toString() + " " + w.dogusedit->text()));
+    QVERIFY(!w.resettmr->isEnabled());
 }
 
 void TestAutomatic::noCalculationNoReturn()

@@ -25,6 +25,8 @@ long double hours(QTime time)
 
 } // namespace
 
+Q_DECLARE_METATYPE(NightReturn)
+
 class TestDaylight : public QObject
 {
     Q_OBJECT
@@ -205,41 +207,54 @@ void TestDaylight::nightForReturn_data()
     QTest::addColumn<QString>("sunrise");
     QTest::addColumn<QString>("sunset");
     QTest::addColumn<QTime>("now");
-    QTest::addColumn<bool>("night");
+    QTest::addColumn<bool>("panelOut");
+    QTest::addColumn<NightReturn>("expected");
 
+    constexpr NightReturn none = NightReturn::None;
+    constexpr NightReturn halt = NightReturn::Halt;
+    constexpr NightReturn wait = NightReturn::WaitForMorning;
     const auto row = [](const char* name, bool gunduz, const QString& sunrise,
-                        const QString& sunset, QTime now, bool night) {
-        QTest::newRow(name) << gunduz << sunrise << sunset << now << night;
+                        const QString& sunset, QTime now, NightReturn expected,
+                        bool panelOut = true) {
+        QTest::newRow(name) << gunduz << sunrise << sunset << now << panelOut << expected;
     };
 
-    row("clear, past sunset", false, kSunrise, kSunset, QTime(20, 0), true);
-    row("clear, at sunset", false, kSunrise, kSunset, QTime(19, 45, 0), false);
-    row("clear, daylight", false, kSunrise, kSunset, QTime(12, 0), false);
-    // Brought home at last night's sunset already.
-    row("clear, before sunrise", false, kSunrise, kSunset, QTime(5, 0), false);
+    row("clear, past sunset", false, kSunrise, kSunset, QTime(20, 0), halt);
+    row("clear, at sunset", false, kSunrise, kSunset, QTime(19, 45, 0), none);
+    row("clear, daylight", false, kSunrise, kSunset, QTime(12, 0), none);
+    // A panel left out overnight: started before sunrise, the run goes home
+    // and then tracks the day.
+    row("clear, before sunrise", false, kSunrise, kSunset, QTime(5, 0), wait);
+    row("clear, 03:00", false, kSunrise, kSunset, QTime(3, 0), wait);
+    row("clear, 04:45", false, kSunrise, kSunset, QTime(4, 45), wait);
+    row("clear, 04:45, panel home", false, kSunrise, kSunset, QTime(4, 45), none, false);
+    row("clear, past sunset, panel home", false, kSunrise, kSunset, QTime(20, 0), none, false);
     // Yesterday's sunset past midnight left the flag set into today's small hours.
-    row("set, before sunrise", true, kSunrise, kSunset, QTime(5, 0), true);
-    row("set, at sunrise", true, kSunrise, kSunset, QTime(6, 12, 0), false);
-    row("set, daylight", true, kSunrise, kSunset, QTime(12, 0), false);
+    row("set, before sunrise", true, kSunrise, kSunset, QTime(5, 0), wait);
+    row("set, at sunrise", true, kSunrise, kSunset, QTime(6, 12, 0), none);
+    row("set, daylight", true, kSunrise, kSunset, QTime(12, 0), none);
     // The monitor clears the flag past sunset; the return waits for that.
-    row("set, past sunset", true, kSunrise, kSunset, QTime(20, 0), false);
+    row("set, past sunset", true, kSunrise, kSunset, QTime(20, 0), none);
 
-    row("never rises, clear, midnight", false, kMidnight, kMidnight, QTime(0, 0, 0), true);
-    row("never rises, clear, noon", false, kMidnight, kMidnight, QTime(12, 0), true);
-    row("never rises, set, noon", true, kMidnight, kMidnight, QTime(12, 0), false);
+    row("never rises, clear, midnight", false, kMidnight, kMidnight, QTime(0, 0, 0), halt);
+    row("never rises, clear, noon", false, kMidnight, kMidnight, QTime(12, 0), halt);
+    row("never rises, set, noon", true, kMidnight, kMidnight, QTime(12, 0), none);
+    row("never rises, clear, noon, panel home", false, kMidnight, kMidnight, QTime(12, 0), none,
+        false);
 
+    // The small hours belong to the night before: only the flag decides.
     row("sets after midnight, clear, small hours", false, kLateSunrise, kSunsetPastMidnight,
-        QTime(1, 0), true);
+        QTime(1, 0), halt);
     row("sets after midnight, clear, at sunset", false, kLateSunrise, kSunsetPastMidnight,
-        QTime(0, 21, 0), false);
+        QTime(0, 21, 0), none);
     row("sets after midnight, clear, at sunrise", false, kLateSunrise, kSunsetPastMidnight,
-        QTime(2, 17, 0), false);
+        QTime(2, 17, 0), none);
     row("sets after midnight, clear, late evening", false, kLateSunrise, kSunsetPastMidnight,
-        QTime(23, 0), false);
+        QTime(23, 0), none);
     row("sets after midnight, set, before sunset", true, kLateSunrise, kSunsetPastMidnight,
-        QTime(0, 10), false);
+        QTime(0, 10), none);
     row("sets after midnight, set, small hours", true, kLateSunrise, kSunsetPastMidnight,
-        QTime(1, 0), false);
+        QTime(1, 0), none);
 }
 
 void TestDaylight::nightForReturn()
@@ -248,9 +263,14 @@ void TestDaylight::nightForReturn()
     QFETCH(QString, sunrise);
     QFETCH(QString, sunset);
     QFETCH(QTime, now);
-    QFETCH(bool, night);
+    QFETCH(bool, panelOut);
+    QFETCH(NightReturn, expected);
 
-    QCOMPARE(::nightForReturn(gunduz, daylightClockOf(now, sunrise, sunset)), night);
+    const DaylightClock clock = daylightClockOf(now, sunrise, sunset);
+    QCOMPARE(nightReturnOf(gunduz, clock, panelOut), expected);
+    // Whatever the panel, the night is the same night.
+    QCOMPARE(::nightForReturn(gunduz, clock),
+             nightReturnOf(gunduz, clock, true) != NightReturn::None);
 }
 
 QTEST_APPLESS_MAIN(TestDaylight)

@@ -43,23 +43,22 @@ void setAutomaticRun(Tanaf& window, bool on)
         button->setEnabled(!on);
 }
 
-// Whether the panel is out while the night has come: judged by the clock and
-// the sunrise and sunset fields of the calculation just made, not by the
-// daylight flag alone, which the monitor sets only once the sun is up and
-// clears at sunset, and which a sunset past midnight leaves set until
+// Whether the panel, if it is out, goes home for the night: judged by the
+// clock and the sunrise and sunset fields of the calculation just made, not
+// by the daylight flag alone, which the monitor sets only once the sun is up
+// and clears at sunset, and which a sunset past midnight leaves set until
 // sunrise. Empty fields mean no calculation has been made yet.
-bool nightWithPanelOut(const Tanaf& window, const LineSnapshot& lines)
+NightReturn nightReturnNow(const Tanaf& window, const LineSnapshot& lines)
 {
-    if (lines.s4 != '0')
-        return false;
     const QString sunrise = window.dogusedit->text();
     const QString sunset = window.batisedit->text();
     if (sunrise.isEmpty() || sunset.isEmpty())
-        return false;
-    return nightForReturn(window.gunduz, daylightClockOf(window.saatedit->time(), sunrise, sunset));
+        return NightReturn::None;
+    return nightReturnOf(window.gunduz, daylightClockOf(window.saatedit->time(), sunrise, sunset),
+                         lines.s4 == '0');
 }
 
-// Whether an unattended run that came home for the night may move the panel
+// Whether a run that came home to wait for the morning may move the panel
 // again: the flag set inside the daylight window. The flag alone is not
 // enough, since a sunset past midnight the day before leaves it set until
 // sunrise.
@@ -104,12 +103,15 @@ void Tanaf::otomatikcalistirtmrTimer(QObject* /*Sender*/)
     // target may lie short of the forward end switch, and the target reaches
     // the night threshold only hours after sunset, or not before midnight at
     // all in the far north. The reset halts automatic run; the operator
-    // starts the next day's tracking, unless the run is unattended.
-    if (nightWithPanelOut(*this, lines)) {
-        startNightReturn();
+    // starts the next day's tracking, unless the run is unattended. A panel
+    // still out before sunrise goes home too, and the run, started for the
+    // day to come, waits for its morning.
+    if (const NightReturn night = nightReturnNow(*this, lines); night != NightReturn::None) {
+        startNightReturn(night == NightReturn::WaitForMorning);
         return;
     }
-    // Only an unattended run ticks through its reset; the reset owns the motor.
+    // Only a run that waits for the morning ticks through its reset; the
+    // reset owns the motor.
     if (resettmr->isEnabled())
         return;
     if (waitingForMorning) {
@@ -127,5 +129,5 @@ void Tanaf::otomatikcalistirtmrTimer(QObject* /*Sender*/)
         return;
     }
     if (lines.s5 == '1' && targetAngle() >= kNightThreshold)
-        startNightReturn();
+        startNightReturn(false);
 }

@@ -36,10 +36,30 @@ bool nextGunduz(bool gunduz, const DaylightClock& clock, const std::function<lon
     return gunduz;
 }
 
+namespace {
+
+// Before this day's sunrise, on a day whose sunrise comes before its sunset
+// by the clock. Where the sun sets after midnight the small hours belong to
+// the night before, and the rule for the flag decides.
+bool beforeSunrise(const DaylightClock& c)
+{
+    return !c.setsAfterMidnight() && c.now < c.sunrise;
+}
+
+} // namespace
+
 bool nightForReturn(bool gunduz, const DaylightClock& c)
 {
+    if (beforeSunrise(c))
+        return true;
     const bool sunNeverRises = c.sunset == c.sunrise;
-    if (!gunduz)
-        return sunNeverRises || pastSunset(c);
-    return c.sunset > c.sunrise && c.now < c.sunrise;
+    return !gunduz && (sunNeverRises || pastSunset(c));
+}
+
+NightReturn nightReturnOf(bool gunduz, const DaylightClock& c, bool panelOut)
+{
+    if (!panelOut || !nightForReturn(gunduz, c))
+        return NightReturn::None;
+    // Started before sunrise, the run was started for the day to come.
+    return beforeSunrise(c) ? NightReturn::WaitForMorning : NightReturn::Halt;
 }

@@ -45,10 +45,22 @@ bool pastSunset(const DaylightClock& clock);
 bool nextGunduz(bool gunduz, const DaylightClock& clock,
                 const std::function<long double()>& target);
 
-// Whether automatic run should bring the panel home for the night: the flag
-// clear and the clock past sunset (where both fields read the same, a day the
-// sun never rises, it is always past sunset), or, on a day whose sunset field
-// reads later than its sunrise field, the flag still set and the clock before
-// sunrise (a sunset past midnight the day before leaves the flag set until
-// sunrise).
+// Whether automatic run should bring the panel home for the night: the clock
+// before sunrise on a day whose sunset field reads later than its sunrise
+// field (a panel left out overnight, or a sunset past midnight the day before
+// that left the flag set until sunrise); otherwise the flag clear and the
+// clock past sunset (where both fields read the same, a day the sun never
+// rises, it is always past sunset). Where the sunset field reads earlier, a
+// sunset after midnight, the small hours are past sunset.
 bool nightForReturn(bool gunduz, const DaylightClock& clock);
+
+// What automatic run does about the night on one tick.
+enum class NightReturn
+{
+    None,           // no return: the panel is home, or it is day
+    Halt,           // home for the night after sunset; the operator starts the next day
+    WaitForMorning, // home before sunrise; the run goes on once the day has begun
+};
+
+// The return for the night with the panel out (the home switch open) or home.
+NightReturn nightReturnOf(bool gunduz, const DaylightClock& clock, bool panelOut);

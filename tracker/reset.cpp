@@ -15,14 +15,15 @@ namespace {
 constexpr long double kHomeAngle = 24.0L;
 
 // A reset owns the motor: whatever else was driving it, or about to, stops on
-// every reset tick, and automatic run halts until the operator stops it. An
-// unattended run's return for the night leaves automatic run on: it waits for
-// the morning, and starts no drive while the reset is under way.
+// every reset tick, and automatic run halts until the operator stops it. A
+// return for the night after which the run waits for the morning (every
+// unattended one, and one before sunrise) leaves automatic run on: it starts
+// no drive while the reset is under way.
 void stopOtherDrives(Tanaf& window)
 {
     window.ileritmr->setEnabled(false);
     window.geritmr->setEnabled(false);
-    if (!(window.services().run.unattended && window.nightReturnReset))
+    if (!(window.nightReturnReset && window.waitingForMorning))
         window.otomatikcalistirtmr->setEnabled(false);
 }
 
@@ -34,11 +35,11 @@ void Tanaf::resetbtnClick(QObject* /*Sender*/)
     resettmr->setEnabled(true);
 }
 
-void Tanaf::startNightReturn()
+void Tanaf::startNightReturn(bool beforeSunrise)
 {
     resetbtnClick(resetbtn);
     nightReturnReset = true;
-    if (services().run.unattended)
+    if (beforeSunrise || services().run.unattended)
         waitingForMorning = true;
 }
 
