@@ -27,6 +27,7 @@ namespace {
 
 const QString kAutomaticRunIdle = QStringLiteral("Otomatik Çalıştır");
 const QString kStop = QStringLiteral("Durdur");
+const QString kManualRunIdle = QStringLiteral("Manuel Çalıştır");
 
 struct Place
 {
@@ -214,6 +215,7 @@ private slots:
     void tickDecides_data();
     void tickDecides();
     void resetDrivesHomeAndStopsThere();
+    void resetCancelsAManualRun_data();
     void resetCancelsAManualRun();
     void resetHaltsAutomaticRun_data();
     void resetHaltsAutomaticRun();
@@ -355,8 +357,17 @@ void TestAutomatic::resetDrivesHomeAndStopsThere()
     QCOMPARE(f.panel().bothOnCount(), 0);
 }
 
+void TestAutomatic::resetCancelsAManualRun_data()
+{
+    QTest::addColumn<bool>("stopClicked"); // "Durdur" clicked during the reset
+    QTest::newRow("the reset reaches home") << false;
+    QTest::newRow("Durdur stops the reset") << true;
+}
+
 void TestAutomatic::resetCancelsAManualRun()
 {
+    QFETCH(bool, stopClicked);
+
     AutomaticFixture f(panelAt(40.0), QDateTime(QDate(2007, 6, 21), QTime(12, 0)), kAnkara);
     Tanaf& w = f.main();
     w.saataciedit->setText(QStringLiteral("100"));
@@ -375,9 +386,27 @@ void TestAutomatic::resetCancelsAManualRun()
     QVERIFY(f.panel().backwardDrive());
     QCOMPARE(w.manuelcalistir->text(), kStop);
 
-    QVERIFY(runResetHome(f));
-    QVERIFY(f.driveLinesOff());
-    QCOMPARE(w.motoracilbl->text(), QStringLiteral("24.000"));
+    if (stopClicked) {
+        // The button reads "Durdur", and it stops the motor: the reset too.
+        f.advance(2s);
+        w.resettmrTimer(w.resettmr);
+        const QString counted = w.motoracilbl->text();
+        w.manuelcalistirClick(w.manuelcalistir);
+        QVERIFY(!w.resettmr->isEnabled());
+        QVERIFY(f.driveLinesOff());
+        QCOMPARE(w.manuelcalistir->text(), kManualRunIdle);
+        const double stoppedAt = f.panel().trueAngle();
+        f.advance(2s);
+        QCOMPARE(f.panel().trueAngle(), stoppedAt);
+        QVERIFY(!f.panel().backwardEnd());
+        // The count is the one before the reset, above where the panel stands.
+        QCOMPARE(w.motoracilbl->text(), counted);
+        QVERIFY(w.motoraci > stoppedAt);
+    } else {
+        QVERIFY(runResetHome(f));
+        QVERIFY(f.driveLinesOff());
+        QCOMPARE(w.motoracilbl->text(), QStringLiteral("24.000"));
+    }
     QCOMPARE(f.panel().bothOnCount(), 0);
 }
 

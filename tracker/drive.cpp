@@ -139,8 +139,12 @@ void Tanaf::manuelcalistirClick(QObject* /*Sender*/)
     };
 
     // The caption is the button's state: anything but the idle caption means
-    // a run is under way.
+    // a run is under way. A reset that took over from a manual run leaves the
+    // caption reading "Durdur", and a button that says so stops the motor:
+    // the reset ends where the panel is, and motoraci keeps its count (the
+    // reset counts no reed changes) until a reset next reaches home.
     if (manuelcalistir->text() != kManualRunIdle) {
+        resettmr->setEnabled(false);
         stopManualRun();
         return;
     }
