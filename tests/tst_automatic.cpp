@@ -8,6 +8,7 @@
 #include "toolkit/windowtimer.h"
 #include "tracker/daylight.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -164,9 +165,13 @@ bool runForwardMove(AutomaticFixture& f, int limit = 100000)
     return !w.ileritmr->isEnabled();
 }
 
-QList<QPushButton*> lockedButtons(const Tanaf& w)
+// What automatic run locks: the commands that would move the panel or change
+// the inputs under it, and the inputs its every tick calculates from.
+QList<QWidget*> lockedWidgets(const Tanaf& w)
 {
-    return {w.manuelcalistir, w.resetbtn, w.Ayarlar, w.formulbul, w.girdilerial};
+    return {w.manuelcalistir, w.resetbtn, w.Ayarlar,    w.formulbul,  w.girdilerial,
+            w.tarihedit,      w.saatedit, w.enlemedit,  w.boylamedit, w.saatdilimiedit,
+            w.gunisigiedit,   w.yeredit,  w.saataciedit};
 }
 
 // Caption, timer and locks of automatic run; "halted" is on without its timer.
@@ -186,14 +191,14 @@ QString runStateMismatch(const Tanaf& w, RunState expected)
         wrong << QStringLiteral("caption %1").arg(w.otomatikcalistir->text());
     if (w.otomatikcalistirtmr->isEnabled() != timer)
         wrong << QStringLiteral("timer %1").arg(timer ? "off" : "on");
-    for (QPushButton* button : lockedButtons(w)) {
-        if (button->isEnabled() != off)
-            wrong << QStringLiteral("%1 %2").arg(button->objectName(),
-                                                 button->isEnabled() ? "enabled" : "locked");
+    for (QWidget* widget : lockedWidgets(w)) {
+        if (widget->isEnabled() != off)
+            wrong << QStringLiteral("%1 %2").arg(widget->objectName(),
+                                                 widget->isEnabled() ? "enabled" : "locked");
     }
     // Everything else stays usable.
     for (QWidget* widget : QList<QWidget*>{w.grafikbtn, w.cikis, w.hakkinda, w.otomatikcalistir,
-                                           w.enlemedit, w.saataciedit, w.tarihedit}) {
+                                           w.Altitudeaciedit, w.batisedit}) {
         if (!widget->isEnabled())
             wrong << QStringLiteral("%1 locked").arg(widget->objectName());
     }

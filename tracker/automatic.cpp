@@ -10,6 +10,8 @@
 #include "toolkit/windowtimer.h"
 #include "tracker/daylight.h"
 
+#include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimeEdit>
@@ -33,6 +35,15 @@ std::array<QPushButton*, 5> lockedButtons(const Tanaf& window)
             window.girdilerial};
 }
 
+// The input fields automatic run locks with the buttons: every tick
+// calculates from them, so a value typed half-way ("4" on the way from
+// "39.93" to "41") would steer the panel.
+std::array<QWidget*, 8> lockedInputs(const Tanaf& window)
+{
+    return {window.tarihedit, window.saatedit,   window.saatdilimiedit, window.gunisigiedit,
+            window.enlemedit, window.boylamedit, window.yeredit,        window.saataciedit};
+}
+
 // Automatic run off or on: caption, timer and locks together. The third state,
 // halted, is a reset tick's doing: it disables the timer and leaves the rest.
 void setAutomaticRun(Tanaf& window, bool on)
@@ -41,6 +52,8 @@ void setAutomaticRun(Tanaf& window, bool on)
     window.otomatikcalistirtmr->setEnabled(on);
     for (QPushButton* button : lockedButtons(window))
         button->setEnabled(!on);
+    for (QWidget* input : lockedInputs(window))
+        input->setEnabled(!on);
 }
 
 // Whether the panel, if it is out, goes home for the night: judged by the
