@@ -13,6 +13,14 @@ constexpr std::chrono::milliseconds kCheckInterval{1000};
 
 } // namespace
 
+QString portFailureReportText(const QString& error)
+{
+    // What to do first: the system's error names a device and a reason of any
+    // length, and the panel cuts a long one at its end.
+    return QStringLiteral("Port okunup yazılamıyor, bağlantıyı denetleyin: ") +
+           QString(error).replace(u'\n', u' ');
+}
+
 PortFailureWatch::PortFailureWatch(PpdevPort& port, Dialogs& dialogs, StatusReports& reports,
                                    bool boxes, QObject* parent)
     : QObject(parent), port_(port), dialogs_(dialogs), reports_(reports),
@@ -33,10 +41,10 @@ void PortFailureWatch::check()
         reports_.clear(this);
         return;
     }
-    const QString text =
-        port_.lastError() + QStringLiteral("\nPort hatları okunup yazılamıyor: motorun durumu "
-                                           "izlenemiyor. Bağlantıyı denetleyin.");
-    reports_.raise(this, QString(text).replace(u'\n', u' '));
+    const QString error = port_.lastError();
+    reports_.raise(this, portFailureReportText(error));
+    const QString text = error + QStringLiteral("\nPort hatları okunup yazılamıyor: motorun "
+                                                "durumu izlenemiyor. Bağlantıyı denetleyin.");
     if (inSpell_ || !boxes_)
         return;
     inSpell_ = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 class Dialogs;
 class PpdevPort;
@@ -34,3 +35,7 @@ private:
     bool inSpell_ = false;
     bool boxes_;
 };
+
+// What status panel 1 says while the port fails: what to do, then the
+// system's error (`error`, its lines joined).
+QString portFailureReportText(const QString& error);

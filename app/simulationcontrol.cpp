@@ -24,15 +24,17 @@ void watchStateLog(Tanaf& window, SimulatedTracker& simulator, QObject* owner)
         if (!failure)
             return;
         timer->setEnabled(false);
-        window.statusReports().raise(
-            timer, QStringLiteral("Benzetim durum kaydı yazılamadı (%1): benzetim kayıtsız "
-                                  "sürüyor.")
-                       .arg(*failure));
+        window.statusReports().raise(timer, stateLogFailureText(*failure));
     });
     timer->setEnabled(true);
 }
 
 } // namespace
+
+QString stateLogFailureText(const QString& reason)
+{
+    return QStringLiteral("Benzetim kaydı yazılamadı (%1): kayıtsız sürüyor.").arg(reason);
+}
 
 QPushButton* addSimulationControl(Tanaf& window, SimulatedTracker& simulator)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QPushButton;
 class SimulatedTracker;
 class Tanaf;
@@ -12,3 +14,7 @@ class Tanaf;
 // because a write to it failed (a full disk, the file size limit): the
 // simulation goes on without it.
 QPushButton* addSimulationControl(Tanaf& window, SimulatedTracker& simulator);
+
+// What status panel 1 says once the state log has ended, with the system's
+// reason for the failed write.
+QString stateLogFailureText(const QString& reason);

@@ -9,6 +9,7 @@
 #include "toolkit/statusreports.h"
 #include "toolkit/windowtimer.h"
 #include "tracker/motorwatch.h"
+#include "tracker/stopreports.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -27,8 +28,7 @@ using std::chrono::nanoseconds;
 
 namespace {
 
-const QString kWatchReport = QStringLiteral("Motor döndürülüyor ama reed algılayıcısı hareket "
-                                            "bildirmiyor: tüm çalışmalar durduruldu.");
+const QString kWatchReport = motorWatchStopText();
 const QString kManualRunIdle = QStringLiteral("Manuel Çalıştır");
 const QString kAutomaticRunIdle = QStringLiteral("Otomatik Çalıştır");
 const QString kForwardJogIdle = QStringLiteral("İleri Al");

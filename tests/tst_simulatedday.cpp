@@ -16,6 +16,7 @@
 #include "toolkit/numbers.h"
 #include "toolkit/scaledclock.h"
 #include "toolkit/statuspanels.h"
+#include "tracker/stopreports.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -96,8 +97,7 @@ constexpr int kReturnWithinSeconds = 30 * 60;
 // never take the sound motor's run for a stall.
 const QString kMotorWatchSeconds = QStringLiteral("1");
 constexpr std::chrono::seconds kMotorWatch{1};
-const QString kWatchReport = QStringLiteral("Motor döndürülüyor ama reed algılayıcısı hareket "
-                                            "bildirmiyor: tüm çalışmalar durduruldu.");
+const QString kWatchReport = motorWatchStopText();
 
 QString typed(const QString& number)
 {

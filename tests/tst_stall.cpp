@@ -214,16 +214,15 @@ void TestStall::everyRunStopsAndStaysStopped()
     // It names how long the program did not answer: the block, and a tick or two.
     const QString said = w.Durum->panelText(1);
     static const QRegularExpression form(
-        QStringLiteral("^Program (\\S+) saniye yanıt vermedi: motor durduruldu, tüm çalışmalar "
-                       "durdu\\."));
+        QStringLiteral("^Program (\\S+) sn yanıtsız: motor durdu; açı Reset'e dek yanlış "
+                       "olabilir\\.$"));
     const QRegularExpressionMatch told = form.match(said);
     QVERIFY2(told.hasMatch(), qPrintable(said));
     const double silence = QLocale().toDouble(told.captured(1));
     QVERIFY2(silence >= blockMs / 1000.0 - 0.05 && silence <= blockMs / 1000.0 + 0.2,
              qPrintable(said));
-    QVERIFY(said.contains(QStringLiteral("Reset yapılana dek motor açısı yanlış olabilir")));
-    // Longer than its panel: the pointer resting on it shows it whole.
-    QCOMPARE(w.Durum->panel(1)->toolTip(), said);
+    // The panel shows it whole.
+    QVERIFY(w.Durum->showsWhole(1));
 
     // The message stays until a run next starts, and nothing starts one.
     processEventsUntil([] { return false; }, 500ms);

@@ -12,6 +12,7 @@
 #include "toolkit/statuspanels.h"
 #include "toolkit/statusreports.h"
 #include "toolkit/windowtimer.h"
+#include "tracker/stopreports.h"
 
 #include <QLineEdit>
 #include <QLocale>
@@ -26,8 +27,7 @@ namespace {
 
 const QString kAutomaticRunIdle = QStringLiteral("Otomatik Çalıştır");
 const QString kStop = QStringLiteral("Durdur");
-const QString kWatchReport = QStringLiteral("Motor döndürülüyor ama reed algılayıcısı hareket "
-                                            "bildirmiyor: tüm çalışmalar durduruldu.");
+const QString kWatchReport = motorWatchStopText();
 
 struct Place
 {

@@ -594,7 +594,7 @@ std::optional<Outcome> TestWaysOut::runOnce(bool automatic, const WayOut& way, i
         if (atStop.empty() || atStop.back().driving)
             return fail("stopped with a drive line on");
         ::kill(pid_t(child.pid()), SIGCONT);
-        const QString why = QStringLiteral("uçbirimden durduruldu (SIG%1)")
+        const QString why = QStringLiteral("Uçbirimden durduruldu (SIG%1)")
                                 .arg(QString::fromLatin1(sigabbrev_np(way.signalNumber)));
         if (!child.waitUntil([&] { return child.told(why); }, 10s))
             return fail("status panel 1 did not say why the runs stopped");
@@ -610,8 +610,7 @@ std::optional<Outcome> TestWaysOut::runOnce(bool automatic, const WayOut& way, i
         ::kill(pid_t(child.pid()), SIGTERM);
     }
     if (way.kind == Kind::Stalled) {
-        if (!child.waitUntil([&] { return child.told(QStringLiteral("saniye yanıt vermedi")); },
-                             10s))
+        if (!child.waitUntil([&] { return child.told(QStringLiteral("sn yanıtsız")); }, 10s))
             return fail("status panel 1 did not say that the program did not answer");
         ::kill(pid_t(child.pid()), SIGTERM);
     }

@@ -11,22 +11,30 @@ StatusPanels::StatusPanels(const QList<int>& widths, QWidget* parent) : QFrame(p
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setGeometry(left, 2, width - 2, 18);
         panels_.append(label);
+        texts_.append(QString());
         left += width;
     }
 }
 
 void StatusPanels::setPanelText(int index, const QString& text)
 {
-    QLabel* panel = panels_.at(index);
-    if (panel->text() == text)
+    if (texts_.at(index) == text)
         return;
-    panel->setText(text);
-    // A report longer than its panel is cut off at both ends; resting on it,
-    // the pointer shows it whole.
+    texts_[index] = text;
+    QLabel* panel = panels_.at(index);
+    // Centred, a text longer than its panel would lose both ends; cut at its
+    // end, it keeps its beginning, and the pointer resting on it shows it whole.
+    const int room = panel->contentsRect().width() - 2 * panel->margin();
+    panel->setText(panel->fontMetrics().elidedText(text, Qt::ElideRight, room));
     panel->setToolTip(text);
 }
 
 QString StatusPanels::panelText(int index) const
 {
-    return panels_.at(index)->text();
+    return texts_.at(index);
+}
+
+bool StatusPanels::showsWhole(int index) const
+{
+    return panels_.at(index)->text() == texts_.at(index);
 }

@@ -13,9 +13,9 @@
 #include "toolkit/statusreports.h"
 #include "tracker/daylight.h"
 #include "tracker/linewatch.h"
+#include "tracker/stopreports.h"
 
 #include <QLineEdit>
-#include <QLocale>
 #include <QTimeEdit>
 
 #include <chrono>
@@ -160,23 +160,7 @@ void watchMotor(Tanaf& window, const LineSnapshot& lines)
         return;
     window.stopEveryRun();
     driveLinesOff(window.services().port);
-    reports.raise(&watch, QStringLiteral("Motor döndürülüyor ama reed algılayıcısı hareket "
-                                         "bildirmiyor: tüm çalışmalar durduruldu."));
-}
-
-// What status panel 1 says of a hold of the drive guard, until a run next starts.
-QString holdText(const GuardHold& hold)
-{
-    if (hold.cause == GuardHold::Cause::TerminalStop)
-        return QStringLiteral("Program uçbirimden durduruldu (%1): motor durduruldu, tüm "
-                              "çalışmalar durdu; sürdürüldüğünde hiçbiri kendiliğinden "
-                              "başlamadı.")
-            .arg(QString::fromLatin1(sigabbrev_np(hold.signalNumber)).prepend(u"SIG"));
-    const double seconds = std::chrono::duration<double>(hold.silence).count();
-    return QStringLiteral("Program %1 saniye yanıt vermedi: motor durduruldu, tüm çalışmalar "
-                          "durdu. O sırada reed değişimleri sayılmadı: Reset yapılana dek "
-                          "motor açısı yanlış olabilir.")
-        .arg(QLocale().toString(seconds, 'f', 1));
+    reports.raise(&watch, motorWatchStopText());
 }
 
 // The tick's first job: the word to the drive guard that the windows' thread
@@ -194,7 +178,7 @@ void answerGuard(Tanaf& window)
         window.stopEveryRun();
         driveLinesOff(window.services().port);
         guard->holdNoted();
-        reports.raise(guard, holdText(*hold));
+        reports.raise(guard, guardHoldText(*hold));
         // The operator's terminal, or the log of whoever started us, hears of it too.
         if (hold->cause == GuardHold::Cause::Stall)
             std::fprintf(stderr,

@@ -1,0 +1,22 @@
+#include "tracker/stopreports.h"
+
+#include "port/driveguard.h"
+
+#include <QLocale>
+
+#include <cstring>
+
+QString motorWatchStopText()
+{
+    return QStringLiteral("Motor dönüyor ama reed hareket bildirmiyor: tüm çalışmalar durdu.");
+}
+
+QString guardHoldText(const GuardHold& hold)
+{
+    if (hold.cause == GuardHold::Cause::TerminalStop)
+        return QStringLiteral("Uçbirimden durduruldu (%1): motor durdu, hiçbir iş sürmez.")
+            .arg(QString::fromLatin1(sigabbrev_np(hold.signalNumber)).prepend(u"SIG"));
+    const double seconds = std::chrono::duration<double>(hold.silence).count();
+    return QStringLiteral("Program %1 sn yanıtsız: motor durdu; açı Reset'e dek yanlış olabilir.")
+        .arg(QLocale().toString(seconds, 'f', 1));
+}

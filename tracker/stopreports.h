@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+struct GuardHold;
+
+// What status panel 1 says after a safety act stopped every run, until a run
+// next starts. Each fits the panel whole: the operator must be able to read
+// why the tracker stopped.
+
+// The motor watch: a drive line on while the reed line did not move.
+QString motorWatchStopText();
+
+// The drive guard: the windows' thread did not answer while a drive line was
+// on (the reed changes of that time were not counted), or the program was
+// stopped from its terminal.
+QString guardHoldText(const GuardHold& hold);
