@@ -13,6 +13,8 @@
 #include "toolkit/statusreports.h"
 #include "toolkit/windowshell.h"
 #include "toolkit/windowtimer.h"
+#include "tracker/linewatch.h"
+#include "tracker/runcaptions.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -40,12 +42,6 @@ const QColor kEntryColour(0xC2, 0xE2, 0xF5);
 const QColor kResultColour(0xB3, 0xDB, 0xF2);
 const QColor kSilver(0xC0, 0xC0, 0xC0);
 const QColor kWindowColour(Qt::white);
-
-constexpr std::chrono::milliseconds kSafetyTick{1};
-constexpr std::chrono::milliseconds kForwardTick{5};
-constexpr std::chrono::milliseconds kBackwardTick{2};
-constexpr std::chrono::milliseconds kResetTick{2};
-constexpr std::chrono::milliseconds kAutomaticTick{2};
 
 constexpr int kButtonTop = 106;
 constexpr int kButtonHeight = 30;
@@ -142,6 +138,79 @@ std::optional<QChar> typedCharacter(const QKeyEvent& event)
     return event.text().at(0);
 }
 
+// The motor picture turns this far on every tick that finds the motor running.
+constexpr int kMotorTurnPerTick = 10;
+
+// What status panel 0 and the motor panel's pictures show for one row.
+struct RowDisplay
+{
+    enum class StatusPicture
+    {
+        Unchanged,
+        Hidden,
+        Forward,  // shown at 0
+        Backward, // shown at 180
+    };
+
+    QString text;
+    StatusPicture statusPicture;
+    int motorTurn; // added to the motor picture's angle
+};
+
+RowDisplay displayOf(LineWatchRow row)
+{
+    using Picture = RowDisplay::StatusPicture;
+    switch (row) {
+    case LineWatchRow::BothDrivesOn:
+        return {QStringLiteral("Dikkat! Sorun Var..."), Picture::Unchanged, 0};
+    case LineWatchRow::ForwardEnd:
+        return {QStringLiteral("Motor İleri Sonda"), Picture::Hidden, 0};
+    case LineWatchRow::BackwardEnd:
+        return {QStringLiteral("Motor Geri Sonda"), Picture::Hidden, 0};
+    case LineWatchRow::RunningBackward:
+        return {QStringLiteral("Motor Geri Sarıyor"), Picture::Backward, -kMotorTurnPerTick};
+    case LineWatchRow::RunningForward:
+        return {QStringLiteral("Motor İleri Sarıyor"), Picture::Forward, kMotorTurnPerTick};
+    case LineWatchRow::Idle:
+        break;
+    }
+    return {creditText(), Picture::Hidden, 0};
+}
+
+void showStatusPicture(RotatableImage* picture, qint16 angle)
+{
+    picture->setAngle(angle);
+    picture->show();
+}
+
+void showRow(Tanaf& window, const RowDisplay& display)
+{
+    // Set on every tick, also when unchanged: the panel costs nothing then.
+    window.Durum->setPanelText(0, display.text);
+    switch (display.statusPicture) {
+    case RowDisplay::StatusPicture::Unchanged:
+        break;
+    case RowDisplay::StatusPicture::Hidden:
+        window.motordurumresim->hide();
+        break;
+    case RowDisplay::StatusPicture::Forward:
+        showStatusPicture(window.motordurumresim, 0);
+        break;
+    case RowDisplay::StatusPicture::Backward:
+        showStatusPicture(window.motordurumresim, 180);
+        break;
+    }
+    if (display.motorTurn != 0) {
+        // The picture's angle is a 16-bit whole number that wraps around and
+        // draws modulo 360; it is never brought back into 0 to 360.
+        window.motorresim->setAngle(
+            RotatableImage::angleFromWide(window.motorresim->angle() + display.motorTurn));
+    }
+}
+
+// The tick's first job: the daylight flag from the clock time, the sunrise and
+// sunset fields and the target. What goes wrong here is reported in status
+
 } // namespace
 
 QIcon programIcon()
@@ -177,7 +246,8 @@ Tanaf::Tanaf(Services& services) : services_(services), sunMessages_(services.di
     buildButtonRow();
     buildMotorPanel();
     buildStatusBar();
-    createTimers();
+    engine_ = std::make_unique<TrackerEngine>(services_, *this, *this, *statusReports_, this);
+    connect(engine_.get(), &TrackerEngine::motoraciChanged, this, &Tanaf::motoraciChanged);
     setTabOrder();
     connectHandlers();
 
@@ -285,10 +355,10 @@ void Tanaf::buildButtonRow()
     QFont bold = font();
     bold.setBold(true);
     manuelcalistir =
-        makeRowButton(this, "manuelcalistir", QStringLiteral("Manuel Çalıştır"), 424, 105);
+        makeRowButton(this, "manuelcalistir", manualRunCaption(ManualRunState::Idle), 424, 105);
     manuelcalistir->setFont(bold);
-    otomatikcalistir =
-        makeRowButton(this, "otomatikcalistir", QStringLiteral("Otomatik Çalıştır"), 528, 105);
+    otomatikcalistir = makeRowButton(this, "otomatikcalistir",
+                                     automaticRunCaption(AutomaticRunState::Idle), 528, 105);
     otomatikcalistir->setFont(bold);
 
     cikis = makeRowButton(this, "cikis", QStringLiteral("Çıkış"), 632, 81);
@@ -348,18 +418,6 @@ void Tanaf::buildStatusBar()
     hakkinda->raise();
 }
 
-void Tanaf::createTimers()
-{
-    guvenliktmr = new WindowTimer(QStringLiteral("guvenliktmr"), kSafetyTick, this);
-    ileritmr = new WindowTimer(QStringLiteral("ileritmr"), kForwardTick, this);
-    geritmr = new WindowTimer(QStringLiteral("geritmr"), kBackwardTick, this);
-    resettmr = new WindowTimer(QStringLiteral("resettmr"), kResetTick, this);
-    otomatikcalistirtmr =
-        new WindowTimer(QStringLiteral("otomatikcalistirtmr"), kAutomaticTick, this);
-    // The monitor runs from start-up to the end; the others wait for their operations.
-    guvenliktmr->setEnabled(true);
-}
-
 void Tanaf::setTabOrder()
 {
     const QList<QWidget*> chain{
@@ -407,62 +465,18 @@ void Tanaf::connectHandlers()
     connect(hakkinda, &QPushButton::clicked, this,
             guarded(dialogs, [this] { hakkindaClick(hakkinda); }));
     motoracilbl->installEventFilter(this);
-
-    connectTimer(guvenliktmr, &Tanaf::guvenliktmrTimer);
-    connectTimer(ileritmr, &Tanaf::ileritmrTimer);
-    connectTimer(geritmr, &Tanaf::geritmrTimer);
-    connectTimer(resettmr, &Tanaf::resettmrTimer);
-    connectTimer(otomatikcalistirtmr, &Tanaf::otomatikcalistirtmrTimer);
-}
-
-void Tanaf::connectTimer(WindowTimer* timer, void (Tanaf::*handler)(QObject*))
-{
-    connect(timer, &WindowTimer::tick, this, [this, timer, handler] { runTick(timer, handler); });
-}
-
-void Tanaf::runTick(WindowTimer* timer, void (Tanaf::*handler)(QObject*))
-{
-    ::runTick(*statusReports_, timer, [&] { (this->*handler)(timer); });
-}
-
-long double Tanaf::targetAngle()
-{
-    const QString text = saataciedit->text();
-    try {
-        const long double target = zenitra::textToFloat(text);
-        statusReports_->clear(saataciedit);
-        return target;
-    } catch (const zenitra::ConversionError& error) {
-        statusReports_->raise(saataciedit, error.text());
-        throw ReportedError(error.text());
-    }
-}
-
-void Tanaf::showMotorAngle()
-{
-    setCaption(motoracilbl, zenitra::formatFixed3(motoraci));
 }
 
 void Tanaf::FormCreate(QObject* /*Sender*/)
 {
     setDateQuietly(tarihedit, services_.clock.today());
-    // Whatever the port held before we started, the motor stands still now.
-    LineSnapshot lines;
-    portoku(services_.port, lines);
-    lines.d0 = '0';
-    lines.d1 = '0';
-    lines.d7 = '1';
-    portyaz(services_.port, lines);
-    adimaci = 0.17625F;
     motordurumresim->hide();
     motorresim->setAngle(0);
-    motoraci = 24.0L;
-    showMotorAngle();
+    engine_->FormCreate();
     selectQuietly(yeredit, 0);
     selectQuietly(saatdilimiedit, 14);
     selectQuietly(gunisigiedit, 1);
     setTimeQuietly(saatedit, services_.clock.timeOfDay());
-    sonreed = lines.s3;
 }
 
 void Tanaf::saatacieditKeyPress(QObject* /*Sender*/, QChar& Key)
@@ -505,25 +519,135 @@ void Tanaf::FormCloseQuery(QObject* /*Sender*/, bool& CanClose)
     if (!CanClose)
         return;
     // No tick may switch a line on between the confirmation and the end.
-    stopEveryRun();
+    engine_->stopEveryRun();
 }
 
-void Tanaf::stopEveryRun()
+void Tanaf::ileritmrTimer(QObject* /*Sender*/)
 {
-    if (otomatikcalistir->text() == QStringLiteral("Durdur"))
-        otomatikcalistirClick(otomatikcalistir);
-    ileritmr->setEnabled(false);
-    geritmr->setEnabled(false);
-    resettmr->setEnabled(false);
-    setCaption(manuelcalistir, QStringLiteral("Manuel Çalıştır"));
+    engine_->ileritmrTimer();
+}
+
+void Tanaf::geritmrTimer(QObject* /*Sender*/)
+{
+    engine_->geritmrTimer();
+}
+
+void Tanaf::manuelcalistirClick(QObject* /*Sender*/)
+{
+    engine_->manuelcalistirClick();
+}
+
+void Tanaf::guvenliktmrTimer(QObject* /*Sender*/)
+{
+    engine_->guvenliktmrTimer();
+}
+
+void Tanaf::resetbtnClick(QObject* /*Sender*/)
+{
+    engine_->resetbtnClick();
+}
+
+void Tanaf::resettmrTimer(QObject* /*Sender*/)
+{
+    engine_->resettmrTimer();
+}
+
+void Tanaf::otomatikcalistirClick(QObject* /*Sender*/)
+{
+    engine_->otomatikcalistirClick();
+}
+
+void Tanaf::otomatikcalistirtmrTimer(QObject* /*Sender*/)
+{
+    engine_->otomatikcalistirtmrTimer();
+}
+
+void Tanaf::motoracilblDblClick(QObject* /*Sender*/)
+{
+    const QString home = QStringLiteral("24");
+    QString text = services().dialogs.input(QStringLiteral("Motor Açı Değeri"),
+                                            QStringLiteral("Motor açısını giriniz"), home);
+    if (text.isEmpty())
+        text = home;
+    // A text that does not convert ends the handler here, the angle as it was.
+    engine_->motoraci = zenitra::textToFloat(text);
+    engine_->showMotorAngle();
+}
+
+QString Tanaf::targetText() const
+{
+    return saataciedit->text();
+}
+
+QString Tanaf::sunriseText() const
+{
+    return dogusedit->text();
+}
+
+QString Tanaf::sunsetText() const
+{
+    return batisedit->text();
+}
+
+QTime Tanaf::clockTime() const
+{
+    return saatedit->time();
+}
+
+int Tanaf::tolerance() const
+{
+    return ayarf->hassasiyetValue();
+}
+
+void Tanaf::takeInputsAndCalculate()
+{
+    girdilerialClick(girdilerial);
+    formulbulRun(RunOrigin::Timer);
+}
+
+void Tanaf::showMotorAngle(long double motoraci)
+{
+    setCaption(motoracilbl, zenitra::formatFixed3(motoraci));
+}
+
+void Tanaf::showManualRun(ManualRunState state)
+{
+    setCaption(manuelcalistir, manualRunCaption(state));
+}
+
+void Tanaf::showAutomaticRun(AutomaticRunState state)
+{
+    // Every command that would move the panel or change the inputs under it
+    // is locked while automatic run is on, halted or waiting: each tick
+    // calculates from the inputs, so a value typed half-way ("4" on the way
+    // from "39.93" to "41") would steer the panel.
+    const bool on = state != AutomaticRunState::Idle;
+    setCaption(otomatikcalistir, automaticRunCaption(state));
+    for (QWidget* locked : std::initializer_list<QWidget*>{
+             manuelcalistir, resetbtn, Ayarlar, formulbul, girdilerial, tarihedit, saatedit,
+             saatdilimiedit, gunisigiedit, enlemedit, boylamedit, yeredit, saataciedit})
+        locked->setEnabled(!on);
+}
+
+void Tanaf::showLineWatch(LineWatchRow row)
+{
+    showRow(*this, displayOf(row));
+}
+
+void Tanaf::hideMotorState()
+{
+    motordurumresim->hide();
+}
+
+void Tanaf::stopJog()
+{
     if (ayarf != nullptr)
         ayarf->stopJog();
 }
 
-bool Tanaf::runUnderWay() const
+bool Tanaf::jogging() const
 {
-    return ileritmr->isEnabled() || geritmr->isEnabled() || resettmr->isEnabled() ||
-           otomatikcalistirtmr->isEnabled() || (ayarf != nullptr && ayarf->jogging());
+    return ayarf != nullptr && ayarf->jogging();
 }
 
 void Tanaf::closeEvent(QCloseEvent* event)

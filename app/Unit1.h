@@ -2,7 +2,7 @@
 
 #include "solar/sunmessages.h"
 #include "toolkit/handlerguard.h"
-#include "tracker/motorwatch.h"
+#include "tracker/trackerengine.h"
 
 #include <QWidget>
 
@@ -23,10 +23,12 @@ class WindowTimer;
 struct Services;
 
 // The main window "ZENİTRA PROGRAMI": the calculation's inputs and results, the
-// tracker's buttons, the motor panel and the status bar. Its controls are
-// public because the other windows reach into it, as the operator's program
-// always has.
-class Tanaf : public QWidget
+// tracker's buttons, the motor panel and the status bar. It feeds the tracker
+// engine (what the engine reads) and shows what the engine tells; the
+// tracker's handlers forward to the engine under their own names. Its
+// controls are public because the other windows reach into it, as the
+// operator's program always has.
+class Tanaf : public QWidget, public TrackerInputs, public TrackerDisplay
 {
     Q_OBJECT
 
@@ -51,31 +53,18 @@ public:
     // The command as a timer runs it: its sun messages only report changes.
     void formulbulRun(RunOrigin origin);
 
-    // Drive ticks, manual run and the angle dialog (tracker/drive.cpp).
+    // The tracker's handlers, the engine's (tracker/).
     void ileritmrTimer(QObject* Sender);
     void geritmrTimer(QObject* Sender);
     void manuelcalistirClick(QObject* Sender);
-    void motoracilblDblClick(QObject* Sender);
-
-    // The safety and status monitor (tracker/monitor.cpp).
     void guvenliktmrTimer(QObject* Sender);
-
-    // Reset and automatic run (tracker/reset.cpp, tracker/automatic.cpp).
     void resetbtnClick(QObject* Sender);
     void resettmrTimer(QObject* Sender);
     // Starts or stops automatic run; closing the window stops it.
     void otomatikcalistirClick(QObject* Sender);
     void otomatikcalistirtmrTimer(QObject* Sender);
-    // Automatic run's reset for the night: the operator's reset, marked as
-    // automatic run's own. After one before sunrise, as after every one of an
-    // unattended run, automatic run waits for the morning.
-    void startNightReturn(bool beforeSunrise);
-    // Stops every run under way: automatic run by its own stop, the drive and
-    // reset timers (the manual-run button idle again), the settings window's
-    // jog. Writes no line itself.
-    void stopEveryRun();
-    // Whether any of those runs is under way.
-    bool runUnderWay() const;
+    // The angle dialog: a double click on the motor angle sets it.
+    void motoracilblDblClick(QObject* Sender);
 
     // Shows or hides the graph window (views/resim.cpp).
     void grafikbtnClick(QObject* Sender);
@@ -86,36 +75,37 @@ public:
     // Opens the settings window (settings/ayar.cpp).
     void AyarlarClick(QObject* Sender);
 
-    // The target angle: the number in saataciedit, read afresh on every call.
-    // A text that does not convert is reported in status panel 1 until the
-    // field converts again, and thrown as a ReportedError.
-    long double targetAngle();
-    // Shows motoraci on the motor-angle label, "%3.3f".
-    void showMotorAngle();
+    // The target angle: the number in saataciedit, read afresh on every call
+    // (see TrackerEngine::targetAngle).
+    long double targetAngle() { return engine_->targetAngle(); }
+    // Shows the engine's motoraci on the motor-angle label, "%3.3f".
+    void showMotorAngle() { engine_->showMotorAngle(); }
     // Status panel 1: the reports of the timers' handlers.
     StatusReports& statusReports() { return *statusReports_; }
 
     Services& services() const { return services_; }
-    // What the monitor's motor watch has seen of the lines.
-    MotorWatch& motorWatch() { return motorWatch_; }
+    TrackerEngine& engine() const { return *engine_; }
     SunMessages& sunMessages() { return sunMessages_; }
+
+    // What the engine reads.
+    QString targetText() const override;
+    QString sunriseText() const override;
+    QString sunsetText() const override;
+    QTime clockTime() const override;
+    int tolerance() const override;
+    void takeInputsAndCalculate() override;
+
+    // What the engine tells.
+    void showMotorAngle(long double motoraci) override;
+    void showManualRun(ManualRunState state) override;
+    void showAutomaticRun(AutomaticRunState state) override;
+    void showLineWatch(LineWatchRow row) override;
+    void hideMotorState() override;
+    void stopJog() override;
+    bool jogging() const override;
 
     // The noon altitude of the last calculation, in degrees.
     long double ogleyuksekligi = 0.0L;
-    // The motor's step angle, set when the window is created.
-    float adimaci = 0.0F;
-    // The panel's angle in degrees, kept by counting the reed line's level
-    // changes; 24 at the home end.
-    long double motoraci = 24.0L;
-    // The reed level last seen by a drive tick (or a calibration jog).
-    char sonreed = '0';
-    // The daylight flag, kept by the safety monitor, read by automatic run.
-    bool gunduz = false;
-    // The reset under way is automatic run's return for the night.
-    bool nightReturnReset = false;
-    // Automatic run came home for the night (unattended, or before sunrise)
-    // and moves the panel again only once the day has begun.
-    bool waitingForMorning = false;
 
     // Input group.
     QGroupBox* girdiler = nullptr;
@@ -177,15 +167,8 @@ public:
     StatusPanels* Durum = nullptr;
     QPushButton* hakkinda = nullptr;
 
-    // Timers.
-    WindowTimer* guvenliktmr = nullptr;
-    WindowTimer* ileritmr = nullptr;
-    WindowTimer* geritmr = nullptr;
-    WindowTimer* resettmr = nullptr;
-    WindowTimer* otomatikcalistirtmr = nullptr;
-
 signals:
-    // A drive tick changed motoraci (read it from the window).
+    // A drive tick changed motoraci (read it from the engine).
     void motoraciChanged();
 
 protected:
@@ -199,16 +182,13 @@ private:
     void buildButtonRow();
     void buildMotorPanel();
     void buildStatusBar();
-    void createTimers();
     void setTabOrder();
     void connectHandlers();
-    void connectTimer(WindowTimer* timer, void (Tanaf::*handler)(QObject*));
-    void runTick(WindowTimer* timer, void (Tanaf::*handler)(QObject*));
 
     Services& services_;
     SunMessages sunMessages_;
     std::unique_ptr<StatusReports> statusReports_;
-    MotorWatch motorWatch_;
+    std::unique_ptr<TrackerEngine> engine_;
 };
 
 // The one main window of the run.

@@ -67,7 +67,7 @@ int runProgram(ZenitraApplication& app, const ProgramOptions& options, const Pro
     int status = 0;
     {
         ProgramWindows windows(services);
-        termination.setStopRuns([&windows] { windows.main().stopEveryRun(); });
+        termination.setStopRuns([&windows] { windows.main().engine().stopEveryRun(); });
         const auto forgetWindows = qScopeGuard([&termination] { termination.setStopRuns({}); });
         if (SimulatedTracker* simulator = port->simulator())
             addSimulationControl(windows.main(), *simulator);

@@ -25,17 +25,17 @@ void monitorTick(benchmark::State& state)
     Program program;
     Tanaf& w = program.main();
     for (auto _ : state)
-        w.guvenliktmrTimer(w.guvenliktmr);
+        w.guvenliktmrTimer(w.engine().guvenliktmr);
 }
 
 void automaticTick(benchmark::State& state)
 {
     Program program;
     Tanaf& w = program.main();
-    w.gunduz = true;
-    w.motoraci = 200; // ahead of the target: the tick decides and starts nothing
+    w.engine().gunduz = true;
+    w.engine().motoraci = 200; // ahead of the target: the tick decides and starts nothing
     for (auto _ : state)
-        w.otomatikcalistirtmrTimer(w.otomatikcalistirtmr);
+        w.otomatikcalistirtmrTimer(w.engine().otomatikcalistirtmr);
 }
 
 void forwardTick(benchmark::State& state)
@@ -44,7 +44,7 @@ void forwardTick(benchmark::State& state)
     Tanaf& w = program.main();
     w.saataciedit->setText(QStringLiteral("150"));
     for (auto _ : state)
-        w.ileritmrTimer(w.ileritmr);
+        w.ileritmrTimer(w.engine().ileritmr);
     w.manuelcalistirClick(w.manuelcalistir); // the drive line off again
 }
 

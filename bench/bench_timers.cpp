@@ -284,8 +284,8 @@ private:
 
 std::vector<WindowTimer*> allTimers(const Tanaf& window)
 {
-    return {window.guvenliktmr, window.ileritmr, window.geritmr, window.resettmr,
-            window.otomatikcalistirtmr};
+    return {window.engine().guvenliktmr, window.engine().ileritmr, window.engine().geritmr,
+            window.engine().resettmr, window.engine().otomatikcalistirtmr};
 }
 
 void stopAllTimers(const Tanaf& window)
@@ -442,9 +442,9 @@ QString describeState(Program& program)
     Tanaf& window = program.main();
     return QStringLiteral("gunduz=%1 target=\"%2\" motoraci=%3 true angle=%4 d0=%5 d1=%6 "
                           "status panel 0 \"%7\", panel 1 \"%8\"")
-        .arg(window.gunduz ? 1 : 0)
+        .arg(window.engine().gunduz ? 1 : 0)
         .arg(window.saataciedit->text())
-        .arg(zenitra::formatFixed3(window.motoraci))
+        .arg(zenitra::formatFixed3(window.engine().motoraci))
         .arg(program.tracker().trueAngle(), 0, 'f', 3)
         .arg(program.tracker().forwardDrive() ? 1 : 0)
         .arg(program.tracker().backwardDrive() ? 1 : 0)
@@ -461,9 +461,9 @@ bool startAutomaticRun(Program& program)
 {
     Tanaf& window = program.main();
     window.otomatikcalistirClick(window.otomatikcalistir);
-    const bool driving =
-        runUntil([&] { return window.ileritmr->isEnabled() && program.tracker().forwardDrive(); },
-                 kStartLimit);
+    const bool driving = runUntil(
+        [&] { return window.engine().ileritmr->isEnabled() && program.tracker().forwardDrive(); },
+        kStartLimit);
     if (!driving)
         note(QStringLiteral("automatic run did not start the forward drive within %1 s: %2")
                  .arg(seconds(kStartLimit))
@@ -504,7 +504,7 @@ CpuPair measureCpu(Program& program, milliseconds length)
     // Nothing ticks now that could switch a drive line off again.
     driveLinesOff(program.tracker());
     cpu.stopped = cpuPercentOver(length);
-    window.guvenliktmr->setEnabled(true);
+    window.engine().guvenliktmr->setEnabled(true);
     return cpu;
 }
 
@@ -517,9 +517,10 @@ std::vector<RateRow> measureAutomaticRun(ZenitraApplication& app, RecordingDialo
     Tanaf& window = program.main();
     const bool driving = startAutomaticRun(program);
     std::vector<RateRow> rows =
-        TickTally({window.guvenliktmr, window.otomatikcalistirtmr, window.ileritmr})
+        TickTally({window.engine().guvenliktmr, window.engine().otomatikcalistirtmr,
+                   window.engine().ileritmr})
             .run(QStringLiteral("automatic run"), length);
-    if (driving && !window.ileritmr->isEnabled())
+    if (driving && !window.engine().ileritmr->isEnabled())
         note(QStringLiteral("the forward drive had stopped before the CPU measurement: ") +
              describeState(program));
     cpu.automatic = measureCpu(program, length);
@@ -539,12 +540,12 @@ void measureIdle(ZenitraApplication& app, RecordingDialogs& dialogs, millisecond
     cpu.idle = measureCpu(program, length);
 
     stopAllTimers(window);
-    WindowTimer bare(QStringLiteral("bare"), window.guvenliktmr->interval(), nullptr);
+    WindowTimer bare(QStringLiteral("bare"), window.engine().guvenliktmr->interval(), nullptr);
     bare.setEnabled(true);
     cpu.bareTimer.running = cpuPercentOver(length);
     bare.setEnabled(false);
     cpu.bareTimer.stopped = cpu.idle.stopped;
-    window.guvenliktmr->setEnabled(true);
+    window.engine().guvenliktmr->setEnabled(true);
 }
 
 // The forward run's CPU is measured too, while it still drives.
@@ -555,10 +556,10 @@ std::vector<RateRow> measureManualRun(ZenitraApplication& app, RecordingDialogs&
     settings.startAngle = forward ? 24.0 : 120.0;
     Program program(app, dialogs, settings);
     Tanaf& window = program.main();
-    window.motoraci = static_cast<long double>(*settings.startAngle);
+    window.engine().motoraci = static_cast<long double>(*settings.startAngle);
     window.showMotorAngle();
     setText(window.saataciedit, forward ? QStringLiteral("120") : QStringLiteral("30"));
-    WindowTimer* drive = forward ? window.ileritmr : window.geritmr;
+    WindowTimer* drive = forward ? window.engine().ileritmr : window.engine().geritmr;
     const auto driving = [&] {
         return drive->isEnabled() &&
                (forward ? program.tracker().forwardDrive() : program.tracker().backwardDrive());
@@ -567,7 +568,7 @@ std::vector<RateRow> measureManualRun(ZenitraApplication& app, RecordingDialogs&
     if (!runUntil(driving, kStartLimit))
         note(QStringLiteral("the manual run did not drive: ") + describeState(program));
     std::vector<RateRow> rows =
-        TickTally({drive, window.guvenliktmr})
+        TickTally({drive, window.engine().guvenliktmr})
             .run(forward ? QStringLiteral("manual run forward") : QStringLiteral("manual run back"),
                  length);
     if (forward)
@@ -588,21 +589,21 @@ std::vector<RateRow> measureReset(ZenitraApplication& app, RecordingDialogs& dia
     settings.startAngle = 24.0 + settings.speed * (seconds(length) + 2.5);
     Program program(app, dialogs, settings);
     Tanaf& window = program.main();
-    window.motoraci = static_cast<long double>(*settings.startAngle);
+    window.engine().motoraci = static_cast<long double>(*settings.startAngle);
     window.showMotorAngle();
     window.resetbtnClick(window.resetbtn);
-    const bool started =
-        runUntil([&] { return window.resettmr->isEnabled() && program.tracker().backwardDrive(); },
-                 kStartLimit);
+    const bool started = runUntil(
+        [&] { return window.engine().resettmr->isEnabled() && program.tracker().backwardDrive(); },
+        kStartLimit);
     if (!started)
         note(QStringLiteral("the reset did not drive backward: ") + describeState(program));
-    std::vector<RateRow> rows =
-        TickTally({window.resettmr, window.guvenliktmr}).run(QStringLiteral("reset"), length);
+    std::vector<RateRow> rows = TickTally({window.engine().resettmr, window.engine().guvenliktmr})
+                                    .run(QStringLiteral("reset"), length);
     if (!started)
         return rows;
-    if (!runUntil([&] { return !window.resettmr->isEnabled(); }, 4 * length + kStartLimit))
+    if (!runUntil([&] { return !window.engine().resettmr->isEnabled(); }, 4 * length + kStartLimit))
         note(QStringLiteral("the reset did not arrive at home: ") + describeState(program));
-    else if (program.tracker().backwardDrive() || window.motoraci != 24.0L)
+    else if (program.tracker().backwardDrive() || window.engine().motoraci != 24.0L)
         note(QStringLiteral("the reset arrived but left: ") + describeState(program));
     return rows;
 }
@@ -698,15 +699,15 @@ ReedRun reedRun(ZenitraApplication& app, RecordingDialogs& dialogs, Direction di
     settings.startAngle = start;
     Program program(app, dialogs, settings);
     Tanaf& window = program.main();
-    window.motoraci = static_cast<long double>(start);
+    window.engine().motoraci = static_cast<long double>(start);
     window.showMotorAngle();
     setText(window.saataciedit, zenitra::formatFixed3(static_cast<long double>(target)));
 
     ReedRun run;
     run.speed = speed;
     const double trueStart = program.tracker().trueAngle();
-    const long double countedStart = window.motoraci;
-    WindowTimer* drive = forward ? window.ileritmr : window.geritmr;
+    const long double countedStart = window.engine().motoraci;
+    WindowTimer* drive = forward ? window.engine().ileritmr : window.engine().geritmr;
     const TickTally ticks({drive});
     window.manuelcalistirClick(window.manuelcalistir);
     run.started = drive->isEnabled();
@@ -720,11 +721,11 @@ ReedRun reedRun(ZenitraApplication& app, RecordingDialogs& dialogs, Direction di
     }
     run.longestGap = ticks.longestGap(0);
     const double trueEnd = program.tracker().trueAngle();
-    const long double halfStep = static_cast<long double>(window.adimaci) / 2;
-    run.countedTravel = static_cast<double>(std::fabs(window.motoraci - countedStart));
+    const long double halfStep = static_cast<long double>(window.engine().adimaci) / 2;
+    run.countedTravel = static_cast<double>(std::fabs(window.engine().motoraci - countedStart));
     run.trueTravel = std::fabs(trueEnd - trueStart);
-    run.counted = std::llround(static_cast<double>(std::fabs(window.motoraci - countedStart) /
-                                                   (halfStep > 0 ? halfStep : 1)));
+    run.counted = std::llround(static_cast<double>(
+        std::fabs(window.engine().motoraci - countedStart) / (halfStep > 0 ? halfStep : 1)));
     run.crossed = std::llabs(reedGridIndex(trueEnd) - reedGridIndex(trueStart));
     return run;
 }
@@ -897,7 +898,7 @@ GuardSample measureGuardCase(ZenitraApplication& app, RecordingDialogs& dialogs,
     }
     GuardSample sample = sampleCpu(program, length);
     if (state == GuardState::Automatic) {
-        if (!window.ileritmr->isEnabled() || !program.tracker().forwardDrive())
+        if (!window.engine().ileritmr->isEnabled() || !program.tracker().forwardDrive())
             note(QStringLiteral("automatic run %1 had stopped driving before the end of the "
                                 "measurement: %2")
                      .arg(which, describeState(program)));
@@ -906,7 +907,7 @@ GuardSample measureGuardCase(ZenitraApplication& app, RecordingDialogs& dialogs,
         note(QStringLiteral("a drive line was on at rest %1: %2")
                  .arg(which, describeState(program)));
     }
-    if (!window.guvenliktmr->isEnabled())
+    if (!window.engine().guvenliktmr->isEnabled())
         note(QStringLiteral("the monitor was stopped %1").arg(which));
     if (const DriveGuard* driveGuard = program.guard(); driveGuard && driveGuard->trips() > 0)
         note(QStringLiteral("the guard found the windows' thread silent %1 times")
@@ -986,7 +987,7 @@ PortCalls countPortCalls(ZenitraApplication& app, RecordingDialogs& dialogs, Gua
         runFor(length / 3);
     }
     const CountingPort& counter = *program.counter();
-    TickTally ticks({program.main().guvenliktmr});
+    TickTally ticks({program.main().engine().guvenliktmr});
     const long long reads = counter.reads;
     const long long writes = counter.writes;
     const RateRow monitor = ticks.run(QString(), length / 3).front();

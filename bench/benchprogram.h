@@ -43,7 +43,7 @@ struct BenchProgram
           windows(services)
     {
         Tanaf& w = windows.main();
-        w.guvenliktmr->setEnabled(false);
+        w.engine().guvenliktmr->setEnabled(false);
         w.enlemedit->setText(QStringLiteral("39.93"));
         w.boylamedit->setText(QStringLiteral("32.86"));
     }

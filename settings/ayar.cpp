@@ -123,7 +123,7 @@ void Tayarf::keyPressEvent(QKeyEvent* event)
 
 char& Tayarf::mainWindowReed()
 {
-    return anaf->sonreed;
+    return anaf->engine().sonreed;
 }
 
 StatusReports& Tayarf::mainWindowReports()

@@ -12,6 +12,7 @@
 #include "toolkit/statusreports.h"
 #include "toolkit/windowshell.h"
 #include "toolkit/windowtimer.h"
+#include "tracker/runcaptions.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -23,8 +24,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kJogTick{5};
 constexpr std::chrono::milliseconds kReedTick{1};
-
-const QString kStop = QStringLiteral("Durdur");
 
 // What tells the forward and the backward jog apart. The jog itself is one
 // algorithm, below.
@@ -98,7 +97,7 @@ void startOrStop(Tayarf& window, const JogDirection& jog, PortBackend& port)
 {
     // The caption is the button's state. A start only arms the timer: the
     // caption, the other button and the lines are its first tick's to set.
-    if ((window.*jog.button)->text() != kStop) {
+    if ((window.*jog.button)->text() != stopCaption()) {
         (window.*jog.timer)->setEnabled(true);
         window.darbesayac = 0;
         window.ileriyon = jog.ileriyon;
@@ -114,7 +113,7 @@ void startOrStop(Tayarf& window, const JogDirection& jog, PortBackend& port)
 void jogTick(Tayarf& window, const JogDirection& jog, PortBackend& port, char& sonreed)
 {
     (window.*jog.otherButton)->setEnabled(false);
-    setCaption(window.*jog.button, kStop);
+    setCaption(window.*jog.button, stopCaption());
 
     LineSnapshot& lines = window.jogLines;
     portoku(port, lines);

@@ -67,7 +67,7 @@ struct AutomaticFixture
         Tanaf& w = main();
         w.enlemedit->setText(place.latitude);
         w.boylamedit->setText(place.longitude);
-        w.motoraci = settings.startAngle.value_or(settings.homeAngle);
+        w.engine().motoraci = settings.startAngle.value_or(settings.homeAngle);
         w.showMotorAngle();
         base.tracker.setLog(&log);
     }
@@ -110,9 +110,10 @@ bool steerTargetTo(Tanaf& w, const QString& wanted)
 // fields the last automatic tick wrote.
 void monitorTick(Tanaf& w)
 {
-    w.gunduz = nextGunduz(
-        w.gunduz, daylightClockOf(w.saatedit->time(), w.dogusedit->text(), w.batisedit->text()),
-        [&w] { return w.targetAngle(); });
+    w.engine().gunduz =
+        nextGunduz(w.engine().gunduz,
+                   daylightClockOf(w.saatedit->time(), w.dogusedit->text(), w.batisedit->text()),
+                   [&w] { return w.targetAngle(); });
 }
 
 // Automatic run from `from` to `to`, one moment every `step`. At each moment
@@ -126,9 +127,9 @@ QDateTime firstStart(AutomaticFixture& f, const QDateTime& from, const QDateTime
     Tanaf& w = f.main();
     for (QDateTime when = from; when <= to; when = when.addSecs(step.count())) {
         f.base.clock.set(when);
-        w.otomatikcalistirtmrTimer(w.otomatikcalistirtmr);
+        w.otomatikcalistirtmrTimer(w.engine().otomatikcalistirtmr);
         monitorTick(w);
-        w.otomatikcalistirtmrTimer(w.otomatikcalistirtmr);
+        w.otomatikcalistirtmrTimer(w.engine().otomatikcalistirtmr);
         if (started->isEnabled())
             return when;
     }
@@ -139,7 +140,7 @@ QDateTime firstStart(AutomaticFixture& f, const QDateTime& from, const QDateTime
 QDateTime firstReset(AutomaticFixture& f, const QDateTime& from, const QDateTime& to,
                      std::chrono::seconds step)
 {
-    return firstStart(f, from, to, step, f.main().resettmr);
+    return firstStart(f, from, to, step, f.main().engine().resettmr);
 }
 
 // Runs the reset timer, one tick per interval of the motor clock, until it
@@ -147,22 +148,22 @@ QDateTime firstReset(AutomaticFixture& f, const QDateTime& from, const QDateTime
 bool runResetHome(AutomaticFixture& f, int limit = 100000)
 {
     Tanaf& w = f.main();
-    for (int ticks = 0; ticks < limit && w.resettmr->isEnabled(); ++ticks) {
-        f.advance(w.resettmr->interval());
-        w.resettmrTimer(w.resettmr);
+    for (int ticks = 0; ticks < limit && w.engine().resettmr->isEnabled(); ++ticks) {
+        f.advance(w.engine().resettmr->interval());
+        w.resettmrTimer(w.engine().resettmr);
     }
-    return !w.resettmr->isEnabled();
+    return !w.engine().resettmr->isEnabled();
 }
 
 // Runs the forward timer until it stops, as runResetHome does.
 bool runForwardMove(AutomaticFixture& f, int limit = 100000)
 {
     Tanaf& w = f.main();
-    for (int ticks = 0; ticks < limit && w.ileritmr->isEnabled(); ++ticks) {
-        f.advance(w.ileritmr->interval());
-        w.ileritmrTimer(w.ileritmr);
+    for (int ticks = 0; ticks < limit && w.engine().ileritmr->isEnabled(); ++ticks) {
+        f.advance(w.engine().ileritmr->interval());
+        w.ileritmrTimer(w.engine().ileritmr);
     }
-    return !w.ileritmr->isEnabled();
+    return !w.engine().ileritmr->isEnabled();
 }
 
 // What automatic run locks: the commands that would move the panel or change
@@ -189,7 +190,7 @@ QString runStateMismatch(const Tanaf& w, RunState expected)
     QStringList wrong;
     if (w.otomatikcalistir->text() != (off ? kAutomaticRunIdle : kStop))
         wrong << QStringLiteral("caption %1").arg(w.otomatikcalistir->text());
-    if (w.otomatikcalistirtmr->isEnabled() != timer)
+    if (w.engine().otomatikcalistirtmr->isEnabled() != timer)
         wrong << QStringLiteral("timer %1").arg(timer ? "off" : "on");
     for (QWidget* widget : lockedWidgets(w)) {
         if (widget->isEnabled() != off)
@@ -275,22 +276,22 @@ void TestAutomatic::tickDecides()
     AutomaticFixture f(panelAt(panelAngle), QDateTime(QDate(2007, 6, 21), clock), kAnkara);
     Tanaf& w = f.main();
     QVERIFY2(steerTargetTo(w, target), qPrintable(target));
-    w.motoraci = motoraci;
-    w.gunduz = gunduz;
+    w.engine().motoraci = motoraci;
+    w.engine().gunduz = gunduz;
     w.otomatikcalistirClick(w.otomatikcalistir);
     // The tick itself brings the fields to the present and recalculates.
     setTimeQuietly(w.saatedit, QTime(3, 0));
     w.saataciedit->setText(QStringLiteral("0"));
     const qsizetype writes = f.loggedLines();
 
-    w.otomatikcalistirtmrTimer(w.otomatikcalistirtmr);
+    w.otomatikcalistirtmrTimer(w.engine().otomatikcalistirtmr);
 
     QCOMPARE(w.saatedit->time(), clock);
     QCOMPARE(w.saataciedit->text(), target);
     QCOMPARE(f.loggedLines(), writes);
-    QCOMPARE(w.ileritmr->isEnabled(), expected == Move::Forward);
-    QCOMPARE(w.resettmr->isEnabled(), expected == Move::Reset);
-    QVERIFY(w.motoraci == motoraci);
+    QCOMPARE(w.engine().ileritmr->isEnabled(), expected == Move::Forward);
+    QCOMPARE(w.engine().resettmr->isEnabled(), expected == Move::Reset);
+    QVERIFY(w.engine().motoraci == motoraci);
 
     if (expected != Move::Forward)
         return;
@@ -299,16 +300,16 @@ void TestAutomatic::tickDecides()
     // automatic tick asks again without ever resetting.
     QVERIFY(runForwardMove(f));
     QVERIFY(f.driveLinesOff());
-    const auto halfStep = static_cast<long double>(w.adimaci) / 2;
+    const auto halfStep = static_cast<long double>(w.engine().adimaci) / 2;
     if (f.panel().forwardEnd()) {
-        QVERIFY(w.motoraci == motoraci);
-        w.otomatikcalistirtmrTimer(w.otomatikcalistirtmr);
-        QVERIFY(w.ileritmr->isEnabled());
-        QVERIFY(!w.resettmr->isEnabled());
+        QVERIFY(w.engine().motoraci == motoraci);
+        w.otomatikcalistirtmrTimer(w.engine().otomatikcalistirtmr);
+        QVERIFY(w.engine().ileritmr->isEnabled());
+        QVERIFY(!w.engine().resettmr->isEnabled());
     } else {
         const long double reached = zenitra::textToFloat(target);
-        QVERIFY2(w.motoraci >= reached && w.motoraci < reached + halfStep,
-                 qPrintable(zenitra::formatFixed3(w.motoraci)));
+        QVERIFY2(w.engine().motoraci >= reached && w.engine().motoraci < reached + halfStep,
+                 qPrintable(zenitra::formatFixed3(w.engine().motoraci)));
     }
 }
 
@@ -318,16 +319,17 @@ void TestAutomatic::resetDrivesHomeAndStopsThere()
     Tanaf& w = f.main();
     w.motordurumresim->show();
     // As a drive that stopped on a high reed level leaves it; home is low.
-    w.sonreed = '1';
-    const char sonreed = w.sonreed;
+    w.engine().sonreed = '1';
+    const char sonreed = w.engine().sonreed;
     QSignalSpy angleChanges(&w, &Tanaf::motoraciChanged);
-    const QList<WindowTimer*> others{w.ileritmr, w.geritmr, w.otomatikcalistirtmr};
+    const QList<WindowTimer*> others{w.engine().ileritmr, w.engine().geritmr,
+                                     w.engine().otomatikcalistirtmr};
     for (WindowTimer* timer : others)
         timer->setEnabled(true);
     const qsizetype writes = f.loggedLines();
 
     w.resetbtnClick(w.resetbtn);
-    QVERIFY(w.resettmr->isEnabled());
+    QVERIFY(w.engine().resettmr->isEnabled());
     QCOMPARE(f.loggedLines(), writes);
     for (WindowTimer* timer : others)
         QVERIFY(timer->isEnabled());
@@ -339,26 +341,26 @@ void TestAutomatic::resetDrivesHomeAndStopsThere()
         for (WindowTimer* timer : others)
             timer->setEnabled(true);
         f.advance(10ms);
-        w.resettmrTimer(w.resettmr);
+        w.resettmrTimer(w.engine().resettmr);
         for (WindowTimer* timer : others)
             QVERIFY2(!timer->isEnabled(), qPrintable(timer->objectName()));
-        if (!w.resettmr->isEnabled())
+        if (!w.engine().resettmr->isEnabled())
             break;
         QVERIFY(f.panel().backwardDrive());
         QVERIFY(!f.panel().forwardDrive());
         QCOMPARE(w.motoracilbl->text(), QStringLiteral("80.000"));
-        QCOMPARE(w.sonreed, sonreed);
+        QCOMPARE(w.engine().sonreed, sonreed);
     }
     QVERIFY(ticks > 100); // 56 degrees at 3 degrees a second
 
     QVERIFY(f.panel().backwardEnd());
     QVERIFY(f.driveLinesOff());
-    QVERIFY(w.motoraci == 24.0L);
+    QVERIFY(w.engine().motoraci == 24.0L);
     QCOMPARE(w.motoracilbl->text(), QStringLiteral("24.000"));
     QVERIFY(w.motordurumresim->isHidden());
     QCOMPARE(angleChanges.count(), 0);
     // The next drive counts from the level at home.
-    QCOMPARE(w.sonreed, f.panel().reed() ? '1' : '0');
+    QCOMPARE(w.engine().sonreed, f.panel().reed() ? '1' : '0');
     QCOMPARE(f.panel().bothOnCount(), 0);
 }
 
@@ -377,16 +379,16 @@ void TestAutomatic::resetCancelsAManualRun()
     Tanaf& w = f.main();
     w.saataciedit->setText(QStringLiteral("100"));
     w.manuelcalistirClick(w.manuelcalistir);
-    f.advance(w.ileritmr->interval());
-    w.ileritmrTimer(w.ileritmr);
+    f.advance(w.engine().ileritmr->interval());
+    w.ileritmrTimer(w.engine().ileritmr);
     QVERIFY(f.panel().forwardDrive());
     QCOMPARE(w.manuelcalistir->text(), kStop);
 
     w.resetbtnClick(w.resetbtn);
     f.advance(200ms);
-    w.resettmrTimer(w.resettmr);
-    QVERIFY(!w.ileritmr->isEnabled());
-    QVERIFY(!w.geritmr->isEnabled());
+    w.resettmrTimer(w.engine().resettmr);
+    QVERIFY(!w.engine().ileritmr->isEnabled());
+    QVERIFY(!w.engine().geritmr->isEnabled());
     QVERIFY(!f.panel().forwardDrive());
     QVERIFY(f.panel().backwardDrive());
     QCOMPARE(w.manuelcalistir->text(), kStop);
@@ -394,10 +396,10 @@ void TestAutomatic::resetCancelsAManualRun()
     if (stopClicked) {
         // The button reads "Durdur", and it stops the motor: the reset too.
         f.advance(2s);
-        w.resettmrTimer(w.resettmr);
+        w.resettmrTimer(w.engine().resettmr);
         const QString counted = w.motoracilbl->text();
         w.manuelcalistirClick(w.manuelcalistir);
-        QVERIFY(!w.resettmr->isEnabled());
+        QVERIFY(!w.engine().resettmr->isEnabled());
         QVERIFY(f.driveLinesOff());
         QCOMPARE(w.manuelcalistir->text(), kManualRunIdle);
         const double stoppedAt = f.panel().trueAngle();
@@ -406,7 +408,7 @@ void TestAutomatic::resetCancelsAManualRun()
         QVERIFY(!f.panel().backwardEnd());
         // The count is the one before the reset, above where the panel stands.
         QCOMPARE(w.motoracilbl->text(), counted);
-        QVERIFY(w.motoraci > stoppedAt);
+        QVERIFY(w.engine().motoraci > stoppedAt);
     } else {
         QVERIFY(runResetHome(f));
         QVERIFY(f.driveLinesOff());
@@ -435,13 +437,13 @@ void TestAutomatic::resetHaltsAutomaticRun()
     w.otomatikcalistirClick(w.otomatikcalistir);
     QCOMPARE(runStateMismatch(w, RunState::On), QString());
     QCOMPARE(f.loggedLines(), writes);
-    QVERIFY(!w.ileritmr->isEnabled());
-    QVERIFY(!w.geritmr->isEnabled());
+    QVERIFY(!w.engine().ileritmr->isEnabled());
+    QVERIFY(!w.engine().geritmr->isEnabled());
 
     if (!resetFirst)
         w.resetbtnClick(w.resetbtn); // as the tick does, with the button locked
-    f.advance(w.resettmr->interval());
-    w.resettmrTimer(w.resettmr);
+    f.advance(w.engine().resettmr->interval());
+    w.resettmrTimer(w.engine().resettmr);
     QCOMPARE(runStateMismatch(w, RunState::Halted), QString());
 
     // The reset goes on home; automatic run does not take up again by itself.
@@ -467,35 +469,35 @@ void TestAutomatic::stopEndsTheMoveWhereItIs()
     // At 14:30 the target is far beyond 60, so a forward move has a long way.
     AutomaticFixture f(panelAt(60.0), QDateTime(QDate(2007, 6, 21), QTime(14, 30)), kAnkara);
     Tanaf& w = f.main();
-    w.gunduz = true;
+    w.engine().gunduz = true;
     w.otomatikcalistirClick(w.otomatikcalistir);
     if (move == Move::Reset) {
         w.resetbtnClick(w.resetbtn);
         for (int i = 0; i < 20; ++i) {
-            f.advance(w.resettmr->interval());
-            w.resettmrTimer(w.resettmr);
+            f.advance(w.engine().resettmr->interval());
+            w.resettmrTimer(w.engine().resettmr);
         }
         QVERIFY(f.panel().backwardDrive());
     } else {
-        w.otomatikcalistirtmrTimer(w.otomatikcalistirtmr);
-        QVERIFY(w.ileritmr->isEnabled());
+        w.otomatikcalistirtmrTimer(w.engine().otomatikcalistirtmr);
+        QVERIFY(w.engine().ileritmr->isEnabled());
         for (int i = 0; i < 20; ++i) {
-            f.advance(w.ileritmr->interval());
-            w.ileritmrTimer(w.ileritmr);
+            f.advance(w.engine().ileritmr->interval());
+            w.ileritmrTimer(w.engine().ileritmr);
         }
         QVERIFY(f.panel().forwardDrive());
     }
     f.advance(100ms);
-    const long double motoraci = w.motoraci;
+    const long double motoraci = w.engine().motoraci;
     const double stoppedAt = f.panel().trueAngle();
     QVERIFY(stoppedAt != 60.0);
 
     w.otomatikcalistirClick(w.otomatikcalistir);
     QCOMPARE(runStateMismatch(w, RunState::Off), QString());
-    QVERIFY(!w.ileritmr->isEnabled());
-    QVERIFY(!w.resettmr->isEnabled());
+    QVERIFY(!w.engine().ileritmr->isEnabled());
+    QVERIFY(!w.engine().resettmr->isEnabled());
     QVERIFY(f.driveLinesOff());
-    QVERIFY(w.motoraci == motoraci);
+    QVERIFY(w.engine().motoraci == motoraci);
     f.advance(1s);
     QCOMPARE(f.panel().trueAngle(), stoppedAt);
 }
@@ -513,18 +515,18 @@ void TestAutomatic::closingStopsAutomaticRun()
     QFETCH(Move, move);
     AutomaticFixture f(panelAt(60.0), QDateTime(QDate(2007, 6, 21), QTime(14, 30)), kAnkara);
     Tanaf& w = f.main();
-    w.gunduz = true;
+    w.engine().gunduz = true;
     if (move != Move::None)
         w.otomatikcalistirClick(w.otomatikcalistir);
     if (move == Move::Forward) {
-        w.otomatikcalistirtmrTimer(w.otomatikcalistirtmr);
-        f.advance(w.ileritmr->interval());
-        w.ileritmrTimer(w.ileritmr);
+        w.otomatikcalistirtmrTimer(w.engine().otomatikcalistirtmr);
+        f.advance(w.engine().ileritmr->interval());
+        w.ileritmrTimer(w.engine().ileritmr);
         QVERIFY(f.panel().forwardDrive());
     } else if (move == Move::Reset) {
         w.resetbtnClick(w.resetbtn);
-        f.advance(w.resettmr->interval());
-        w.resettmrTimer(w.resettmr);
+        f.advance(w.engine().resettmr->interval());
+        w.resettmrTimer(w.engine().resettmr);
         QVERIFY(f.panel().backwardDrive());
     }
     f.advance(100ms);
@@ -536,7 +538,8 @@ void TestAutomatic::closingStopsAutomaticRun()
     QCOMPARE(f.base.dialogs.questions, QStringList{QStringLiteral("Çıkış|Çıkmak istiyormusunuz?")});
     QVERIFY(f.driveLinesOff());
     QCOMPARE(w.otomatikcalistir->text(), kAutomaticRunIdle);
-    for (WindowTimer* timer : {w.otomatikcalistirtmr, w.ileritmr, w.geritmr, w.resettmr})
+    for (WindowTimer* timer : {w.engine().otomatikcalistirtmr, w.engine().ileritmr,
+                               w.engine().geritmr, w.engine().resettmr})
         QVERIFY2(!timer->isEnabled(), qPrintable(timer->objectName()));
     if (move == Move::None)
         QCOMPARE(f.loggedLines(), writes);
@@ -623,7 +626,7 @@ void TestAutomatic::panelGoesHomeForTheNight()
 
     AutomaticFixture f(panelAt(panelAngle, forwardLimit), from, place);
     Tanaf& w = f.main();
-    w.gunduz = gunduz;
+    w.engine().gunduz = gunduz;
     w.otomatikcalistirClick(w.otomatikcalistir);
 
     const QDateTime reset = firstReset(f, from, to, std::chrono::seconds(stepSeconds));
@@ -640,14 +643,14 @@ void TestAutomatic::panelGoesHomeForTheNight()
     // The reset brings the panel home for the night and halts automatic run,
     // or leaves it on to wait for the morning.
     const RunState after = waits ? RunState::On : RunState::Halted;
-    f.advance(w.resettmr->interval());
-    w.resettmrTimer(w.resettmr);
+    f.advance(w.engine().resettmr->interval());
+    w.resettmrTimer(w.engine().resettmr);
     QVERIFY(f.panel().backwardDrive());
     QCOMPARE(runStateMismatch(w, after), QString());
     QVERIFY(runResetHome(f));
     QVERIFY(f.panel().backwardEnd());
     QVERIFY(f.driveLinesOff());
-    QVERIFY(w.motoraci == 24.0L);
+    QVERIFY(w.engine().motoraci == 24.0L);
     QCOMPARE(runStateMismatch(w, after), QString());
     QCOMPARE(f.panel().bothOnCount(), 0);
     if (!waits)
@@ -656,11 +659,11 @@ void TestAutomatic::panelGoesHomeForTheNight()
     // Nothing moves until the sun is up; then the day is tracked.
     const QDateTime next = reset.addSecs(60);
     const QDateTime moved =
-        firstStart(f, next, next.addSecs(8 * 3600), std::chrono::seconds(60), w.ileritmr);
+        firstStart(f, next, next.addSecs(8 * 3600), std::chrono::seconds(60), w.engine().ileritmr);
     QVERIFY(moved.isValid());
     const QTime sunrise = zenitra::textToClockTime(w.dogusedit->text());
     QVERIFY2(moved.time() > sunrise, qPrintable(moved.toString() + " " + w.dogusedit->text()));
-    QVERIFY(!w.resettmr->isEnabled());
+    QVERIFY(!w.engine().resettmr->isEnabled());
 }
 
 void TestAutomatic::noCalculationNoReturn()
@@ -672,10 +675,10 @@ void TestAutomatic::noCalculationNoReturn()
     Tanaf& w = f.main();
     ayarf->show();
     w.otomatikcalistirClick(w.otomatikcalistir);
-    w.otomatikcalistirtmrTimer(w.otomatikcalistirtmr);
+    w.otomatikcalistirtmrTimer(w.engine().otomatikcalistirtmr);
     ayarf->hide();
     QVERIFY(w.batisedit->text().isEmpty());
-    QVERIFY(!w.resettmr->isEnabled());
+    QVERIFY(!w.engine().resettmr->isEnabled());
     QCOMPARE(w.statusReports().shown(), secondCreditText());
 }
 

@@ -57,16 +57,16 @@ QString angleMismatch(long double actual, double expected)
 
 WindowTimer* driveTimer(Tanaf& w, bool forward)
 {
-    return forward ? w.ileritmr : w.geritmr;
+    return forward ? w.engine().ileritmr : w.engine().geritmr;
 }
 
 // One tick of a drive timer's handler, called directly: an error leaves it.
 void driveTick(Tanaf& w, bool forward)
 {
     if (forward)
-        w.ileritmrTimer(w.ileritmr);
+        w.ileritmrTimer(w.engine().ileritmr);
     else
-        w.geritmrTimer(w.geritmr);
+        w.geritmrTimer(w.engine().geritmr);
 }
 
 // Runs the enabled drive timer, one tick per interval of the motor clock, until
@@ -75,8 +75,8 @@ int runUntilStopped(TrackerFixture& f, int limit = 100000)
 {
     Tanaf& w = f.main();
     for (int ticks = 0; ticks < limit; ++ticks) {
-        const bool forward = w.ileritmr->isEnabled();
-        if (!forward && !w.geritmr->isEnabled())
+        const bool forward = w.engine().ileritmr->isEnabled();
+        if (!forward && !w.engine().geritmr->isEnabled())
             return ticks;
         f.advance(driveTimer(w, forward)->interval());
         driveTick(w, forward);
@@ -86,7 +86,7 @@ int runUntilStopped(TrackerFixture& f, int limit = 100000)
 
 bool bothTimersOff(const Tanaf& w)
 {
-    return !w.ileritmr->isEnabled() && !w.geritmr->isEnabled();
+    return !w.engine().ileritmr->isEnabled() && !w.engine().geritmr->isEnabled();
 }
 
 } // namespace
@@ -154,7 +154,7 @@ void TestDrive::countsLevelChangesToTheTarget()
     QList<long double> counted;
     QStringList labels;
     QObject::connect(&w, &Tanaf::motoraciChanged, &w, [&] {
-        counted.append(w.motoraci);
+        counted.append(w.engine().motoraci);
         labels.append(w.motoracilbl->text());
     });
 
@@ -171,7 +171,7 @@ void TestDrive::countsLevelChangesToTheTarget()
     QVERIFY2(pulseMismatch.isEmpty(), qPrintable(pulseMismatch));
     const QString shortMismatch = angleMismatch(counted.at(changes - 2), shortOfTarget);
     QVERIFY2(shortMismatch.isEmpty(), qPrintable(shortMismatch));
-    const QString reachedMismatch = angleMismatch(w.motoraci, reached);
+    const QString reachedMismatch = angleMismatch(w.engine().motoraci, reached);
     QVERIFY2(reachedMismatch.isEmpty(), qPrintable(reachedMismatch));
     QCOMPARE(labels.last(), label);
     QCOMPARE(w.motoracilbl->text(), label);
@@ -223,17 +223,17 @@ void TestDrive::manualRunMovesOnlyBeyondOneDegree()
     Tanaf& w = f.main();
     w.saataciedit->setText(target);
     f.tracker.writeByte(kDataPort, kForwardOn);
-    w.ileritmr->setEnabled(true);
-    w.geritmr->setEnabled(true);
+    w.engine().ileritmr->setEnabled(true);
+    w.engine().geritmr->setEnabled(true);
 
     w.manuelcalistir->click(); // the operator's click, through the handler guard
 
-    QCOMPARE(w.ileritmr->isEnabled(), forwardEnabled);
-    QCOMPARE(w.geritmr->isEnabled(), backwardEnabled);
+    QCOMPARE(w.engine().ileritmr->isEnabled(), forwardEnabled);
+    QCOMPARE(w.engine().geritmr->isEnabled(), backwardEnabled);
     QCOMPARE(int(f.tracker.dataByte()), lines);
     QCOMPARE(w.manuelcalistir->text(), kManualRunIdle);
     QCOMPARE(f.dialogs.messages, box.isEmpty() ? QStringList() : QStringList{box});
-    QCOMPARE(w.motoraci, 24.0L);
+    QCOMPARE(w.engine().motoraci, 24.0L);
 }
 
 void TestDrive::everyDriveHasItsWayOff_data()
@@ -267,7 +267,7 @@ void TestDrive::everyDriveHasItsWayOff()
 
     TrackerFixture f(panelAt(28.0, 32.0));
     Tanaf& w = f.main();
-    w.motoraci = 28.0L;
+    w.engine().motoraci = 28.0L;
     f.tracker.writeByte(kDataPort, kOff);
     w.saataciedit->setText(target);
 
@@ -329,7 +329,7 @@ void TestDrive::endSwitchStopsTheFirstTickBeforeTheTarget()
     TrackerFixture f(panelAt(panelStart));
     Tanaf& w = f.main();
     w.saataciedit->setText(QStringLiteral("abc"));
-    w.sonreed = f.tracker.reed() ? '0' : '1';
+    w.engine().sonreed = f.tracker.reed() ? '0' : '1';
     f.tracker.writeByte(kDataPort, forward ? kForwardOn : kBackwardOn);
     driveTimer(w, forward)->setEnabled(true);
     QSignalSpy announced(&w, &Tanaf::motoraciChanged);
@@ -339,7 +339,7 @@ void TestDrive::endSwitchStopsTheFirstTickBeforeTheTarget()
     QVERIFY(bothTimersOff(w));
     QCOMPARE(w.manuelcalistir->text(), kManualRunIdle);
     QCOMPARE(f.tracker.dataByte(), kOff);
-    QCOMPARE(w.motoraci, 24.0L);
+    QCOMPARE(w.engine().motoraci, 24.0L);
     QCOMPARE(announced.count(), 0);
     QCOMPARE(w.Durum->panelText(1), secondCreditText());
     QVERIFY(f.dialogs.messages.isEmpty());
@@ -367,9 +367,10 @@ void TestDrive::ticksSetTheManualRunCaption()
 
     TrackerFixture f(panelAt(60.0));
     Tanaf& w = f.main();
-    w.motoraci = 60.0L;
+    w.engine().motoraci = 60.0L;
     w.saataciedit->setText(forward ? QStringLiteral("100") : QStringLiteral("30"));
-    w.otomatikcalistir->setText(automaticRun);
+    if (automaticRun == kStop)
+        w.otomatikcalistirClick(w.otomatikcalistir); // on; its timer never ticks here
     driveTimer(w, forward)->setEnabled(true);
 
     for (int i = 0; i < 3; ++i) {
@@ -400,7 +401,7 @@ void TestDrive::movedTargetStopsTheNextTickWithoutAReedChange()
 
     TrackerFixture f(panelAt(60.0));
     Tanaf& w = f.main();
-    w.motoraci = 60.0L;
+    w.engine().motoraci = 60.0L;
     w.saataciedit->setText(target);
     w.manuelcalistirClick(w.manuelcalistir);
     for (int i = 0; i < 30; ++i) {
@@ -408,7 +409,7 @@ void TestDrive::movedTargetStopsTheNextTickWithoutAReedChange()
         driveTick(w, forward);
     }
     QVERIFY(driveTimer(w, forward)->isEnabled());
-    const long double angle = w.motoraci;
+    const long double angle = w.engine().motoraci;
     QSignalSpy announced(&w, &Tanaf::motoraciChanged);
 
     // The motor clock stands, so the reed line cannot change in this tick.
@@ -416,7 +417,7 @@ void TestDrive::movedTargetStopsTheNextTickWithoutAReedChange()
     driveTick(w, forward);
 
     QCOMPARE(announced.count(), 0);
-    QCOMPARE(w.motoraci, angle);
+    QCOMPARE(w.engine().motoraci, angle);
     QVERIFY(bothTimersOff(w));
     QVERIFY(!f.tracker.forwardDrive() && !f.tracker.backwardDrive());
     QCOMPARE(w.manuelcalistir->text(), kManualRunIdle);
@@ -426,13 +427,13 @@ void TestDrive::badTargetStopsTheDriveAndIsReportedOnce()
 {
     TrackerFixture f(panelAt(60.0));
     Tanaf& w = f.main();
-    w.motoraci = 60.0L;
+    w.engine().motoraci = 60.0L;
     f.tracker.writeByte(kDataPort, kOff);
     w.saataciedit->setText(QStringLiteral("100"));
     w.manuelcalistirClick(w.manuelcalistir);
     const auto tick = [&] {
-        f.advance(w.ileritmr->interval());
-        emit w.ileritmr->tick(); // as the timer runs it: errors go to status panel 1
+        f.advance(w.engine().ileritmr->interval());
+        emit w.engine().ileritmr->tick(); // as the timer runs it: errors go to status panel 1
     };
     tick();
     QVERIFY(f.tracker.forwardDrive());
@@ -442,7 +443,7 @@ void TestDrive::badTargetStopsTheDriveAndIsReportedOnce()
     const QString report = zenitra::invalidFloat(QStringLiteral("abc")).text();
     QCOMPARE(w.Durum->panelText(1), report);
     QVERIFY(f.dialogs.messages.isEmpty());
-    QVERIFY(!w.ileritmr->isEnabled());
+    QVERIFY(!w.engine().ileritmr->isEnabled());
     QCOMPARE(w.manuelcalistir->text(), kManualRunIdle);
     QCOMPARE(f.tracker.dataByte(), kOff);
 
@@ -452,9 +453,9 @@ void TestDrive::badTargetStopsTheDriveAndIsReportedOnce()
     const QString overwritten = QStringLiteral("-");
     w.Durum->setPanelText(1, overwritten);
     for (int i = 0; i < 5; ++i) {
-        w.ileritmr->setEnabled(true);
+        w.engine().ileritmr->setEnabled(true);
         tick();
-        QVERIFY(!w.ileritmr->isEnabled());
+        QVERIFY(!w.engine().ileritmr->isEnabled());
         QVERIFY(!f.tracker.forwardDrive());
     }
     QCOMPARE(w.Durum->panelText(1), overwritten);
@@ -462,10 +463,10 @@ void TestDrive::badTargetStopsTheDriveAndIsReportedOnce()
 
     // Once the target converts, the report goes and the drive runs again.
     w.saataciedit->setText(QStringLiteral("100"));
-    w.ileritmr->setEnabled(true);
+    w.engine().ileritmr->setEnabled(true);
     tick();
     QCOMPARE(w.Durum->panelText(1), secondCreditText());
-    QVERIFY(w.ileritmr->isEnabled());
+    QVERIFY(w.engine().ileritmr->isEnabled());
     QVERIFY(f.tracker.forwardDrive());
     QVERIFY(f.dialogs.messages.isEmpty());
 }
@@ -505,9 +506,9 @@ void TestDrive::angleDialog()
     QLocale::setDefault(locale);
     ProgramFixture f;
     Tanaf& w = f.windows->main();
-    w.motoraci = 27.5L;
+    w.engine().motoraci = 27.5L;
     w.showMotorAngle();
-    w.ileritmr->setEnabled(true);
+    w.engine().ileritmr->setEnabled(true);
     f.port.clearAccesses();
     QSignalSpy announced(&w, &Tanaf::motoraciChanged);
     if (answered)
@@ -520,12 +521,12 @@ void TestDrive::angleDialog()
     QCOMPARE(w.motoracilbl->text(), label);
     QCOMPARE(f.dialogs.messages, box.isEmpty() ? QStringList() : QStringList{box});
     if (!box.isEmpty())
-        QCOMPARE(w.motoraci, 27.5L);
+        QCOMPARE(w.engine().motoraci, 27.5L);
     // Only the drive ticks announce; no line is read or written, no timer touched.
     QCOMPARE(announced.count(), 0);
     QVERIFY(f.port.accesses().empty());
-    QVERIFY(w.ileritmr->isEnabled());
-    QVERIFY(!w.geritmr->isEnabled());
+    QVERIFY(w.engine().ileritmr->isEnabled());
+    QVERIFY(!w.engine().geritmr->isEnabled());
 }
 
 int main(int argc, char* argv[])

@@ -91,7 +91,7 @@ std::unique_ptr<FaultRig> rigFor(Run run, double panel, const QString& target,
 {
     auto rig = std::make_unique<FaultRig>(panelAt(panel, forwardLimit), time, startOf(run));
     Tanaf& w = rig->main();
-    w.motoraci = panel;
+    w.engine().motoraci = panel;
     w.showMotorAngle();
     w.enlemedit->setText(QStringLiteral("39.93"));
     w.boylamedit->setText(QStringLiteral("32.86"));
@@ -161,12 +161,12 @@ WindowTimer* moveTimerOf(const FaultRig& rig, Run run)
     switch (run) {
     case Run::ManualForward:
     case Run::Automatic:
-        return w.ileritmr;
+        return w.engine().ileritmr;
     case Run::ManualBackward:
-        return w.geritmr;
+        return w.engine().geritmr;
     case Run::Reset:
     case Run::AutomaticNightReturn:
-        return w.resettmr;
+        return w.engine().resettmr;
     case Run::JogForward:
         return ayarf->ileritmr;
     case Run::JogBackward:
@@ -182,8 +182,8 @@ QStringList runningDriveTimers(const FaultRig& rig)
 {
     Tanaf& w = rig.main();
     QStringList running;
-    for (WindowTimer* timer : {w.ileritmr, w.geritmr, w.resettmr, w.otomatikcalistirtmr,
-                               ayarf->ileritmr, ayarf->geritmr}) {
+    for (WindowTimer* timer : {w.engine().ileritmr, w.engine().geritmr, w.engine().resettmr,
+                               w.engine().otomatikcalistirtmr, ayarf->ileritmr, ayarf->geritmr}) {
         if (timer->isEnabled())
             running << timer->objectName();
     }
@@ -356,7 +356,7 @@ void TestFaults::secondWriterByHand()
     // Every other time the second writer comes just after a monitor tick, the
     // worst moment: the monitor has just looked.
     bool afterNextMonitorTick = false;
-    QObject::connect(w.guvenliktmr, &WindowTimer::tick, w.guvenliktmr, [&] {
+    QObject::connect(w.engine().guvenliktmr, &WindowTimer::tick, w.engine().guvenliktmr, [&] {
         if (std::exchange(afterNextMonitorTick, false))
             rig->tracker.injectSecondWriter();
     });
@@ -382,7 +382,7 @@ void TestFaults::secondWriterByHand()
     for (std::size_t i = before; i < stretches.size(); ++i) {
         // The monitor's first look switches them off, whatever else runs.
         QVERIFY2(stretches[i].monitorTicks <= 1, qPrintable(stretches[i].endedBy));
-        QVERIFY(stretches[i].length() <= w.guvenliktmr->interval());
+        QVERIFY(stretches[i].length() <= w.engine().guvenliktmr->interval());
     }
     const BothOnFigures figures = figuresOf(stretches, before);
     qInfo("by hand, %s: %s", QTest::currentDataTag(), qPrintable(figures.describe()));
@@ -523,7 +523,7 @@ void TestFaults::reedStuck()
     QVERIFY2(std::fabs(rig->tracker.trueAngle() - kNearLimit) < kStandTolerance,
              qPrintable(QString::number(rig->tracker.trueAngle())));
     QVERIFY(rig->driveLinesOff());
-    QCOMPARE(w.motoraci, 30.0L);
+    QCOMPARE(w.engine().motoraci, 30.0L);
     QCOMPARE(w.motoracilbl->text(), angleLabel);
     QCOMPARE(w.manuelcalistir->text(), kManualRunIdle);
     if (jog)
@@ -537,7 +537,7 @@ void TestFaults::reedStuck()
     QVERIFY(rig->runTimersUntil([&] { return !moveTimerOf(*rig, backward)->isEnabled(); }, 30s));
     QCOMPARE(rig->tracker.trueAngle(), kHome);
     QVERIFY(rig->driveLinesOff());
-    QCOMPARE(w.motoraci, 30.0L);
+    QCOMPARE(w.engine().motoraci, 30.0L);
     QCOMPARE(w.manuelcalistir->text(), kManualRunIdle);
     if (jog) {
         QVERIFY(jogIdle());
@@ -552,8 +552,8 @@ void TestFaults::reedStuck()
     // A reset gives the count back from the home switch.
     w.resetbtnClick(w.resetbtn);
     rig->runTimers(10ms);
-    QCOMPARE(w.motoraci, 24.0L);
-    QVERIFY(!w.resettmr->isEnabled());
+    QCOMPARE(w.engine().motoraci, 24.0L);
+    QVERIFY(!w.engine().resettmr->isEnabled());
     QVERIFY(rig->driveLinesOff());
     QVERIFY(rig->dialogs.messages.isEmpty());
 }
@@ -633,8 +633,8 @@ void TestFaults::endSwitchStuckClosed()
     QVERIFY(rig->driveLinesOff());
     QVERIFY2(std::fabs(rig->tracker.trueAngle() - panelAfter) < kStandTolerance,
              qPrintable(QString::number(rig->tracker.trueAngle())));
-    QVERIFY2(std::fabs(double(w.motoraci) - motoraciAfter) < kStandTolerance,
-             qPrintable(QString::number(double(w.motoraci))));
+    QVERIFY2(std::fabs(double(w.engine().motoraci) - motoraciAfter) < kStandTolerance,
+             qPrintable(QString::number(double(w.engine().motoraci))));
     QCOMPARE(w.manuelcalistir->text(), kManualRunIdle);
     QVERIFY(jogIdle());
     QVERIFY(rig->dialogs.messages.isEmpty());

@@ -87,7 +87,7 @@ void TestGraph::picturesFollowTheAnglesWhileShowing()
     w.grafikbtnClick(w.grafikbtn);
     w.saataciedit->setText(target);
     QCOMPARE(int(resimf->gunesresim->angle()), sunAngle);
-    w.motoraci = motor;
+    w.engine().motoraci = motor;
     emit w.motoraciChanged();
     QCOMPARE(int(resimf->panelresim->angle()), panelAngle);
 }
@@ -96,7 +96,7 @@ void TestGraph::hiddenWindowTurnsNothing()
 {
     Tanaf& w = main();
     w.saataciedit->setText(QStringLiteral("45"));
-    w.motoraci = 100;
+    w.engine().motoraci = 100;
     emit w.motoraciChanged();
     QCOMPARE(resimf->gunesresim->angle(), qint16(0));
     QCOMPARE(resimf->panelresim->angle(), qint16(90));

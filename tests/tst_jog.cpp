@@ -288,7 +288,7 @@ void TestJog::runsToItsEndSwitch()
         QVERIFY2(!s.other->isEnabled(), "the other button is disabled by every tick");
         QCOMPARE(s.button->text(), kStop);
         QVERIFY(onlyDriveOn(f.tracker, forward));
-        QCOMPARE(main.sonreed, level(f.tracker.reed()));
+        QCOMPARE(main.engine().sonreed, level(f.tracker.reed()));
         if (f.tracker.reed() != lastReed) {
             lastReed = f.tracker.reed();
             ++expectedChanges;
@@ -306,7 +306,7 @@ void TestJog::runsToItsEndSwitch()
     QCOMPARE(s.otherLabel->text(), QStringLiteral("000"));
 
     // The jog moved the panel without counting its angle.
-    QCOMPARE(double(main.motoraci), kHome);
+    QCOMPARE(double(main.engine().motoraci), kHome);
     QCOMPARE(main.motoracilbl->text(), angleText);
     QCOMPARE(main.Durum->panelText(1), reportText);
     QVERIFY(f.dialogs.messages.isEmpty());
@@ -544,22 +544,22 @@ void TestJog::onlyRunningTicksKeepSonreedInStep()
     bool last = f.tracker.reed();
     while (flips < 3) {
         step(f, forward);
-        QCOMPARE(main.sonreed, level(f.tracker.reed()));
+        QCOMPARE(main.engine().sonreed, level(f.tracker.reed()));
         if (f.tracker.reed() != last) {
             last = f.tracker.reed();
             ++flips;
         }
     }
-    const char lastRunningTick = main.sonreed;
+    const char lastRunningTick = main.engine().sonreed;
 
     // The panel turns on past a level change before the stop click reads it.
     for (int i = 0; i < 100 && f.tracker.reed() == last; ++i)
         f.advance(1ms);
     click(forward);
     QCOMPARE(ayarf->jogLines.s3, level(f.tracker.reed()));
-    QVERIFY(main.sonreed != ayarf->jogLines.s3);
-    QCOMPARE(main.sonreed, lastRunningTick);
-    QCOMPARE(double(main.motoraci), kHome);
+    QVERIFY(main.engine().sonreed != ayarf->jogLines.s3);
+    QCOMPARE(main.engine().sonreed, lastRunningTick);
+    QCOMPARE(double(main.engine().motoraci), kHome);
     QCOMPARE(main.motoracilbl->text(), angleText);
 }
 

@@ -234,11 +234,11 @@ void TestMainWindow::timersHaveTheirIntervals()
 {
     Tanaf& w = window();
     const QList<std::tuple<WindowTimer*, std::chrono::milliseconds, bool>> timers{
-        {w.guvenliktmr, 1ms, true},
-        {w.ileritmr, 5ms, false},
-        {w.geritmr, 2ms, false},
-        {w.resettmr, 2ms, false},
-        {w.otomatikcalistirtmr, 2ms, false},
+        {w.engine().guvenliktmr, 1ms, true},
+        {w.engine().ileritmr, 5ms, false},
+        {w.engine().geritmr, 2ms, false},
+        {w.engine().resettmr, 2ms, false},
+        {w.engine().otomatikcalistirtmr, 2ms, false},
     };
     for (const auto& [timer, interval, enabled] : timers) {
         QCOMPARE(timer->interval(), interval);
@@ -402,14 +402,14 @@ void TestMainWindow::closeConfirmation()
     Tanaf& w = window();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.ileritmr->setEnabled(true);
+    w.engine().ileritmr->setEnabled(true);
     fixture->dialogs.queueAnswer(yes);
     w.cikis->click();
     QCOMPARE(fixture->dialogs.questions,
              QStringList{QStringLiteral("Çıkış|Çıkmak istiyormusunuz?")});
     QCOMPARE(w.isVisible(), !yes);
     if (!yes)
-        QVERIFY(w.ileritmr->isEnabled()); // whatever ran goes on
+        QVERIFY(w.engine().ileritmr->isEnabled()); // whatever ran goes on
 }
 
 void TestMainWindow::escapeAsksToClose()

@@ -47,7 +47,7 @@ constexpr std::uint8_t kFarEnd = 0x20;
 // One tick of the monitor's timer, the way the timer runs it.
 void tick(Tanaf& window)
 {
-    emit window.guvenliktmr->tick();
+    emit window.engine().guvenliktmr->tick();
 }
 
 // "d0 d1 s5 s4 s3" as five line characters.
@@ -319,12 +319,12 @@ void TestMonitor::daylightOnTheWindow()
     ProgramFixture fixture;
     Tanaf& w = fixture.windows->main();
     setDay(w, sunrise, sunset, now, target);
-    w.gunduz = before;
+    w.engine().gunduz = before;
     w.Durum->setPanelText(0, QStringLiteral("before"));
 
     tick(w);
 
-    QCOMPARE(w.gunduz, after);
+    QCOMPARE(w.engine().gunduz, after);
     // The line watch ran after it, and nothing was reported.
     QCOMPARE(w.Durum->panelText(0), creditText());
     QCOMPARE(w.Durum->panelText(1), secondCreditText());
@@ -359,11 +359,11 @@ void TestMonitor::clockTimeIsReadFromTheTimeItself()
     ProgramFixture fixture;
     Tanaf& w = fixture.windows->main();
     setDay(w, kSunrise, kSunset, now, QStringLiteral("90"));
-    w.gunduz = before;
+    w.engine().gunduz = before;
 
     tick(w);
 
-    QCOMPARE(w.gunduz, after);
+    QCOMPARE(w.engine().gunduz, after);
     QCOMPARE(w.Durum->panelText(1), secondCreditText());
 }
 
@@ -377,16 +377,16 @@ void TestMonitor::sunsetPastMidnightFromTheCalculation()
     w.formulbulClick(w.formulbul); // zone +02, daylight saving 1 from creation
     QCOMPARE(w.dogusedit->text(), QStringLiteral("02:17 AM"));
     QCOMPARE(w.batisedit->text(), QStringLiteral("12:21 AM"));
-    QVERIFY(!w.gunduz);
+    QVERIFY(!w.engine().gunduz);
 
     // Late evening, the sun still up: daylight.
     tick(w);
-    QVERIFY(w.gunduz);
+    QVERIFY(w.engine().gunduz);
 
     // Between sunset and sunrise: night.
     setTimeQuietly(w.saatedit, QTime(1, 0));
     tick(w);
-    QVERIFY(!w.gunduz);
+    QVERIFY(!w.engine().gunduz);
 }
 
 void TestMonitor::failingDaylightPartLeavesTheLineWatchRunning_data()
@@ -440,7 +440,7 @@ void TestMonitor::failingDaylightPartLeavesTheLineWatchRunning()
         QVERIFY(!fixture.tracker.backwardDrive());
         QCOMPARE(w.Durum->panelText(0), kTrouble);
         QCOMPARE(w.Durum->panelText(1), report);
-        QVERIFY(!w.gunduz);
+        QVERIFY(!w.engine().gunduz);
     }
     QCOMPARE(fixture.tracker.bothOnCount(), 3);
     // Never a box: the monitor must not stop for one.
@@ -448,7 +448,7 @@ void TestMonitor::failingDaylightPartLeavesTheLineWatchRunning()
 
     setText(failing, good);
     tick(w);
-    QCOMPARE(w.gunduz, gunduzAfterFix);
+    QCOMPARE(w.engine().gunduz, gunduzAfterFix);
     QCOMPARE(w.Durum->panelText(1), secondCreditText());
     QCOMPARE(w.Durum->panelText(0), kBackwardEnd); // the panel stands at home
     QVERIFY(fixture.dialogs.messages.isEmpty());
@@ -459,19 +459,19 @@ void TestMonitor::monitorTimerSwitchesBothOffWhileTheTargetFails()
     // The monitor's own timer, running from the window's creation.
     ProgramFixture fixture;
     Tanaf& w = fixture.windows->main();
-    QVERIFY(w.guvenliktmr->isEnabled());
+    QVERIFY(w.engine().guvenliktmr->isEnabled());
     setDay(w, kSunrise, kSunset, QTime(12, 0), QStringLiteral("-"));
 
     fixture.port.setData(kBothOn);
     QTRY_COMPARE_WITH_TIMEOUT(fixture.port.data(), std::uint8_t(0x80), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(w.Durum->panelText(0), creditText(), 10000);
     QCOMPARE(w.Durum->panelText(1), QStringLiteral("'-' is not a valid floating point value"));
-    QVERIFY(!w.gunduz);
+    QVERIFY(!w.engine().gunduz);
 
     setText(w.saataciedit, QStringLiteral("90"));
-    QTRY_VERIFY_WITH_TIMEOUT(w.gunduz, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.engine().gunduz, 10000);
     QCOMPARE(w.Durum->panelText(1), secondCreditText());
-    QVERIFY(w.guvenliktmr->isEnabled());
+    QVERIFY(w.engine().guvenliktmr->isEnabled());
     QVERIFY(fixture.dialogs.messages.isEmpty());
 }
 

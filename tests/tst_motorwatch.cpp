@@ -89,7 +89,7 @@ struct WatchFixture
         Tanaf& w = main();
         w.enlemedit->setText(QStringLiteral("39.93"));
         w.boylamedit->setText(QStringLiteral("32.86"));
-        w.motoraci = angle;
+        w.engine().motoraci = angle;
         w.showMotorAngle();
         // The start-up's own boxes (no places file here) are not the runs'.
         base.dialogs.messages.clear();
@@ -123,7 +123,7 @@ struct WatchFixture
             break;
         case Run::AutomaticForward:
             // At 14:30 the sun's target lies far beyond 60.
-            w.gunduz = true;
+            w.engine().gunduz = true;
             w.otomatikcalistirClick(w.otomatikcalistir);
             break;
         case Run::Reset:
@@ -146,10 +146,11 @@ struct WatchFixture
         base.advance(kRound);
         Tanaf& w = main();
         const std::vector<std::pair<WindowTimer*, std::function<void()>>> runs{
-            {w.otomatikcalistirtmr, [&w] { w.otomatikcalistirtmrTimer(w.otomatikcalistirtmr); }},
-            {w.resettmr, [&w] { w.resettmrTimer(w.resettmr); }},
-            {w.ileritmr, [&w] { w.ileritmrTimer(w.ileritmr); }},
-            {w.geritmr, [&w] { w.geritmrTimer(w.geritmr); }},
+            {w.engine().otomatikcalistirtmr,
+             [&w] { w.otomatikcalistirtmrTimer(w.engine().otomatikcalistirtmr); }},
+            {w.engine().resettmr, [&w] { w.resettmrTimer(w.engine().resettmr); }},
+            {w.engine().ileritmr, [&w] { w.ileritmrTimer(w.engine().ileritmr); }},
+            {w.engine().geritmr, [&w] { w.geritmrTimer(w.engine().geritmr); }},
             {ayarf->ileritmr, [] { ayarf->ileritmrTimer(ayarf->ileritmr); }},
             {ayarf->geritmr, [] { ayarf->geritmrTimer(ayarf->geritmr); }},
             {ayarf->reedokutmr, [] { ayarf->reedokutmrTimer(ayarf->reedokutmr); }},
@@ -158,7 +159,7 @@ struct WatchFixture
             if (timer->isEnabled())
                 tick();
         }
-        w.guvenliktmrTimer(w.guvenliktmr);
+        w.guvenliktmrTimer(w.engine().guvenliktmr);
     }
 
     bool driveOn() { return tracker().forwardDrive() || tracker().backwardDrive(); }
@@ -172,8 +173,9 @@ struct WatchFixture
     bool runTimerEnabled() const
     {
         const Tanaf& w = main();
-        for (const WindowTimer* timer : {w.ileritmr, w.geritmr, w.resettmr, w.otomatikcalistirtmr,
-                                         ayarf->ileritmr, ayarf->geritmr, ayarf->reedokutmr}) {
+        for (const WindowTimer* timer :
+             {w.engine().ileritmr, w.engine().geritmr, w.engine().resettmr,
+              w.engine().otomatikcalistirtmr, ayarf->ileritmr, ayarf->geritmr, ayarf->reedokutmr}) {
             if (timer->isEnabled())
                 return true;
         }
@@ -187,7 +189,8 @@ struct WatchFixture
 QString runLeftOver(const Tanaf& w)
 {
     QStringList left;
-    for (const WindowTimer* timer : {w.ileritmr, w.geritmr, w.resettmr, w.otomatikcalistirtmr}) {
+    for (const WindowTimer* timer : {w.engine().ileritmr, w.engine().geritmr, w.engine().resettmr,
+                                     w.engine().otomatikcalistirtmr}) {
         if (timer->isEnabled())
             left << QStringLiteral("main %1").arg(timer->objectName());
     }
@@ -413,7 +416,7 @@ void TestMotorWatch::soundMotorNeverTrips()
         QVERIFY(f.tracker().backwardEnd());
         QCOMPARE(w.motoracilbl->text(), QStringLiteral("24.000"));
     } else {
-        QVERIFY(w.motoraci >= 120.0L);
+        QVERIFY(w.engine().motoraci >= 120.0L);
         QVERIFY(f.tracker().trueAngle() > 119.9);
     }
     QCOMPARE(f.panelOne(), secondCreditText());

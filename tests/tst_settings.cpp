@@ -61,7 +61,7 @@ private:
 
 bool TestSettings::openModally(const std::function<void()>& whileOpen, int ticks)
 {
-    QSignalSpy monitorTicks(window().guvenliktmr, &WindowTimer::tick);
+    QSignalSpy monitorTicks(window().engine().guvenliktmr, &WindowTimer::tick);
     int ticksWhenUp = -1;
     bool ran = false;
     QElapsedTimer waited;
@@ -280,7 +280,7 @@ void TestSettings::closingKeepsOrBringsTheTolerance()
 
 void TestSettings::mainWindowTicksGoOnBehindIt()
 {
-    QSignalSpy monitorTicks(window().guvenliktmr, &WindowTimer::tick);
+    QSignalSpy monitorTicks(window().engine().guvenliktmr, &WindowTimer::tick);
     int ticksBefore = -1;
     const bool ran = openModally(
         [&] {

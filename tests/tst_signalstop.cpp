@@ -138,7 +138,7 @@ void TestSignalStop::lastWriteIsOff()
     settings.startAngle = r.panel;
     FaultRig rig(settings, FaultRig::Time::Real);
     Tanaf& w = rig.main();
-    w.motoraci = r.panel;
+    w.engine().motoraci = r.panel;
     w.showMotorAngle();
     // Ankara at 14:30 on the longest day: automatic run's target lies near 110.
     w.enlemedit->setText(QStringLiteral("39.93"));
@@ -167,7 +167,7 @@ void TestSignalStop::lastWriteIsOff()
             writesAtExit = rig.port.writes().size();
             loop.exit(status); // as QCoreApplication::exit ends main()'s exec
         });
-        stop.setStopRuns([&w] { w.stopEveryRun(); }); // as main() sets it
+        stop.setStopRuns([&w] { w.engine().stopEveryRun(); }); // as main() sets it
         QTimer::singleShot(kGenerous, &loop, [&loop] { loop.exit(-1); });
         QCOMPARE(::kill(::getpid(), signalNumber), 0);
         ++signalsSent_;

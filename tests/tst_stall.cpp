@@ -162,7 +162,7 @@ void TestStall::everyRunStopsAndStaysStopped()
     GuardedProgram program(r.panel, guardTime);
     program.services.run.unattended = unattended;
     Tanaf& w = program.main();
-    w.motoraci = r.panel;
+    w.engine().motoraci = r.panel;
     w.showMotorAngle();
     // Ankara at 14:30 on the longest day: automatic run's target lies near 110.
     w.enlemedit->setText(QStringLiteral("39.93"));
@@ -182,7 +182,7 @@ void TestStall::everyRunStopsAndStaysStopped()
     });
     QVERIFY(processEventsUntil([&] { return blockedAt > 0; }, kGenerous));
     // The pass that ran the block comes back; the next monitor tick notes the hold.
-    QVERIFY(processEventsUntil([&] { return !w.runUnderWay(); }, kGenerous));
+    QVERIFY(processEventsUntil([&] { return !w.engine().runUnderWay(); }, kGenerous));
     processEventsUntil([] { return false; }, 300ms);
 
     // The first line after the block began with both drive lines off, and
@@ -227,13 +227,13 @@ void TestStall::everyRunStopsAndStaysStopped()
     // The message stays until a run next starts, and nothing starts one.
     processEventsUntil([] { return false; }, 500ms);
     QCOMPARE(w.Durum->panelText(1), said);
-    QVERIFY(!w.runUnderWay());
+    QVERIFY(!w.engine().runUnderWay());
     QVERIFY(!program.driving());
     w.saataciedit->setText(QStringLiteral("100"));
     w.manuelcalistirClick(w.manuelcalistir);
     QVERIFY(processEventsUntil([&] { return w.Durum->panelText(1) != said; }, kGenerous));
     QVERIFY(processEventsUntil([&] { return program.driving(); }, kGenerous));
-    w.stopEveryRun();
+    w.engine().stopEveryRun();
     driveLinesOff(program.guard);
     QVERIFY(program.dialogs.messages.isEmpty());
 }
@@ -258,8 +258,8 @@ void TestStall::aShortPauseIsNoStall()
     }
     QCOMPARE(program.guard.trips(), 0);
     QVERIFY(program.driving());
-    QVERIFY(w.runUnderWay());
-    w.stopEveryRun();
+    QVERIFY(w.engine().runUnderWay());
+    w.engine().stopEveryRun();
     driveLinesOff(program.guard);
 }
 

@@ -87,7 +87,7 @@ struct NightFixture
         Tanaf& w = main();
         w.enlemedit->setText(place.latitude);
         w.boylamedit->setText(place.longitude);
-        w.motoraci = angle;
+        w.engine().motoraci = angle;
         w.showMotorAngle();
         base.dialogs.messages.clear();
     }
@@ -98,7 +98,8 @@ struct NightFixture
     bool moving() const
     {
         const Tanaf& w = main();
-        return w.ileritmr->isEnabled() || w.geritmr->isEnabled() || w.resettmr->isEnabled();
+        return w.engine().ileritmr->isEnabled() || w.engine().geritmr->isEnabled() ||
+               w.engine().resettmr->isEnabled();
     }
 
     // One round of the main window's timers on the motor clock: each that is
@@ -107,15 +108,15 @@ struct NightFixture
     {
         base.advance(kRound);
         Tanaf& w = main();
-        if (w.otomatikcalistirtmr->isEnabled())
-            w.otomatikcalistirtmrTimer(w.otomatikcalistirtmr);
-        if (w.resettmr->isEnabled())
-            w.resettmrTimer(w.resettmr);
-        if (w.ileritmr->isEnabled())
-            w.ileritmrTimer(w.ileritmr);
-        if (w.geritmr->isEnabled())
-            w.geritmrTimer(w.geritmr);
-        w.guvenliktmrTimer(w.guvenliktmr);
+        if (w.engine().otomatikcalistirtmr->isEnabled())
+            w.otomatikcalistirtmrTimer(w.engine().otomatikcalistirtmr);
+        if (w.engine().resettmr->isEnabled())
+            w.resettmrTimer(w.engine().resettmr);
+        if (w.engine().ileritmr->isEnabled())
+            w.ileritmrTimer(w.engine().ileritmr);
+        if (w.engine().geritmr->isEnabled())
+            w.geritmrTimer(w.engine().geritmr);
+        w.guvenliktmrTimer(w.engine().guvenliktmr);
     }
 
     // Rounds, the program clock standing, until no drive or reset timer runs;
@@ -128,7 +129,8 @@ struct NightFixture
             if (!moving())
                 return {};
             round();
-            if (w.resettmr->isEnabled() && (w.ileritmr->isEnabled() || tracker().forwardDrive()))
+            if (w.engine().resettmr->isEnabled() &&
+                (w.engine().ileritmr->isEnabled() || tracker().forwardDrive()))
                 return QStringLiteral("a forward drive during the reset");
         }
         return QStringLiteral("the move never ended");
@@ -156,8 +158,8 @@ struct NightFixture
                 }
                 continue;
             }
-            moves.append({when, w.resettmr->isEnabled(), w.saataciedit->text(), w.dogusedit->text(),
-                          QString()});
+            moves.append({when, w.engine().resettmr->isEnabled(), w.saataciedit->text(),
+                          w.dogusedit->text(), QString()});
             fault = finishMove();
             moves.last().panelOneEnd = w.Durum->panelText(1);
             if (!fault.isEmpty())
@@ -175,8 +177,9 @@ QString runStateMismatch(const Tanaf& w, RunState expected)
     QStringList wrong;
     if (w.otomatikcalistir->text() != (off ? kAutomaticRunIdle : kStop))
         wrong << QStringLiteral("caption %1").arg(w.otomatikcalistir->text());
-    if (w.otomatikcalistirtmr->isEnabled() != (expected == RunState::On))
-        wrong << QStringLiteral("timer %1").arg(w.otomatikcalistirtmr->isEnabled() ? "on" : "off");
+    if (w.engine().otomatikcalistirtmr->isEnabled() != (expected == RunState::On))
+        wrong << QStringLiteral("timer %1")
+                     .arg(w.engine().otomatikcalistirtmr->isEnabled() ? "on" : "off");
     for (const QPushButton* button :
          {w.manuelcalistir, w.resetbtn, w.Ayarlar, w.formulbul, w.girdilerial}) {
         if (button->isEnabled() != off)
@@ -235,7 +238,7 @@ void TestUnattended::nightReturnWaitsForTheMorning()
     // sunset field reads 08:20 PM.
     NightFixture f(options, 156.0, at(21, 20, 0), kAnkara);
     Tanaf& w = f.main();
-    w.gunduz = true;
+    w.engine().gunduz = true;
     w.otomatikcalistirClick(w.otomatikcalistir);
 
     // The panel goes home the first minute past sunset.
@@ -272,7 +275,7 @@ void TestUnattended::nightReturnWaitsForTheMorning()
     const long double target = zenitra::textToFloat(morning.target);
     QVERIFY2(target > kHomeAngle + kTolerance && target < kHomeAngle + kTolerance + 0.25L,
              qPrintable(describe(moves)));
-    QVERIFY(w.motoraci > kHomeAngle + kTolerance);
+    QVERIFY(w.engine().motoraci > kHomeAngle + kTolerance);
     QVERIFY(f.tracker().trueAngle() > kHomeAngle + kTolerance);
     QVERIFY(!f.driveOn());
 }
@@ -317,7 +320,7 @@ void TestUnattended::watchStopEndsTheRunForGood()
         f.tracker().setBackwardEndFault(SwitchFault::StuckOpen);
     else
         f.tracker().setForwardEndFault(SwitchFault::StuckOpen);
-    w.gunduz = true;
+    w.engine().gunduz = true;
     w.otomatikcalistirClick(w.otomatikcalistir);
 
     // The jammed move is stopped by the watch; then the tracker is mended,
@@ -373,8 +376,8 @@ void TestUnattended::ticksOpenNoBox()
     // handled as it would be in the program.
     for (int tick = 0; tick < 5; ++tick) {
         f.base.advance(kRound);
-        emit w.otomatikcalistirtmr->tick();
-        emit w.guvenliktmr->tick();
+        emit w.engine().otomatikcalistirtmr->tick();
+        emit w.engine().guvenliktmr->tick();
     }
     QCOMPARE(f.base.dialogs.messages, QStringList());
     QCOMPARE(w.Durum->panelText(1), report);

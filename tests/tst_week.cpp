@@ -230,7 +230,7 @@ public:
         const long double angle = panel.trueAngle();
         const bool forward = panel.forwardDrive();
         const bool backward = panel.backwardDrive();
-        const bool resetting = w.resettmr->isEnabled();
+        const bool resetting = w.engine().resettmr->isEnabled();
 
         if (forward && backward)
             fault(QStringLiteral("both drive lines on"));
@@ -245,12 +245,13 @@ public:
         backwardBefore_ = backward;
 
         if (!resetting) {
-            const long double drift = std::fabs(w.motoraci - angle);
+            const long double drift = std::fabs(w.engine().motoraci - angle);
             day.maxDrift = std::max(day.maxDrift, drift);
             if (drift > kHalfStep)
                 fault(QStringLiteral("the count off the panel"),
                       QStringLiteral(": counted %1, true angle %2")
-                          .arg(zenitra::formatFixed3(w.motoraci), zenitra::formatFixed3(angle)));
+                          .arg(zenitra::formatFixed3(w.engine().motoraci),
+                               zenitra::formatFixed3(angle)));
         }
         if (resettingBefore_ && !resetting)
             arrivedHome(w, angle, forward || backward);
@@ -272,7 +273,7 @@ private:
             fault(QStringLiteral("the reset ended away from home"));
         if (driving)
             fault(QStringLiteral("a drive line on at home"));
-        if (w.motoraci != kHomeAngle || w.motoracilbl->text() != QStringLiteral("24.000"))
+        if (w.engine().motoraci != kHomeAngle || w.motoracilbl->text() != QStringLiteral("24.000"))
             fault(QStringLiteral("home, and the label shows "), w.motoracilbl->text());
     }
 
@@ -456,7 +457,7 @@ void TestWeek::runDayAfterDay()
     const long double tolerance = ayarf->hassasiyetValue();
     QCOMPARE(tolerance, 2.0L);
     // The monitor ticks from the window's creation on.
-    w.guvenliktmr->setEnabled(true);
+    w.engine().guvenliktmr->setEnabled(true);
 
     SimulatedTracker& panel = f.tracker;
     TimerTimeline timeline(
@@ -476,7 +477,7 @@ void TestWeek::runDayAfterDay()
         // The operator's morning: a run the night return halted is stopped
         // and started again; an unattended run is left to itself.
         const bool on = w.otomatikcalistir->text() == kStop;
-        const bool ticking = w.otomatikcalistirtmr->isEnabled();
+        const bool ticking = w.engine().otomatikcalistirtmr->isEnabled();
         const bool halted = returnedLastNight && !unattended;
         if (i > 0 && !(on && ticking != halted))
             wrong << QStringLiteral("%1: the run found %2, %3")
@@ -544,24 +545,24 @@ void TestWeek::countStartsAfreshAtHome()
     Tanaf& w = f.main();
     // As the day's last forward tick leaves them: the count at the end and
     // the reed level last seen there.
-    w.motoraci = forwardEnd;
+    w.engine().motoraci = forwardEnd;
     w.showMotorAngle();
     QCOMPARE(f.tracker.reed(), reedHighThere);
-    QCOMPARE(w.sonreed, reedHighThere ? '1' : '0');
-    w.guvenliktmr->setEnabled(true);
+    QCOMPARE(w.engine().sonreed, reedHighThere ? '1' : '0');
+    w.engine().guvenliktmr->setEnabled(true);
 
     TimerTimeline timeline(f, [] { return std::int64_t{1}; });
     const QDateTime start = timeline.programTime();
     long double maxDrift = 0;
     const auto watchDrift = [&](const WindowTimer&) {
-        if (!w.resettmr->isEnabled())
-            maxDrift = std::max(maxDrift, std::fabs(w.motoraci - f.tracker.trueAngle()));
+        if (!w.engine().resettmr->isEnabled())
+            maxDrift = std::max(maxDrift, std::fabs(w.engine().motoraci - f.tracker.trueAngle()));
     };
 
     w.resetbtnClick(w.resetbtn);
     timeline.noteTimers();
     timeline.runUntil(start.addSecs(60), watchDrift); // 133 degrees at 3 a second
-    QVERIFY(!w.resettmr->isEnabled());
+    QVERIFY(!w.engine().resettmr->isEnabled());
     QVERIFY(f.tracker.backwardEnd());
     QCOMPARE(w.motoracilbl->text(), QStringLiteral("24.000"));
 
@@ -569,7 +570,7 @@ void TestWeek::countStartsAfreshAtHome()
     w.manuelcalistirClick(w.manuelcalistir);
     timeline.noteTimers();
     timeline.runUntil(start.addSecs(70), watchDrift);
-    QVERIFY(!w.ileritmr->isEnabled());
+    QVERIFY(!w.engine().ileritmr->isEnabled());
     QVERIFY(!f.tracker.forwardDrive() && !f.tracker.backwardDrive());
     QVERIFY2(maxDrift <= kHalfStep,
              qPrintable(QStringLiteral("the count was %1 off the panel; it stopped at %2 with "

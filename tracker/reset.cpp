@@ -1,13 +1,10 @@
 // Reset: the panel driven back to its home end.
 
-#include "app/Unit1.h"
+#include "tracker/trackerengine.h"
 
 #include "port/lines.h"
 #include "port/services.h"
-#include "toolkit/rotatableimage.h"
 #include "toolkit/windowtimer.h"
-
-#include <QPushButton>
 
 namespace {
 
@@ -19,31 +16,31 @@ constexpr long double kHomeAngle = 24.0L;
 // return for the night after which the run waits for the morning (every
 // unattended one, and one before sunrise) leaves automatic run on: it starts
 // no drive while the reset is under way.
-void stopOtherDrives(Tanaf& window)
+void stopOtherDrives(TrackerEngine& engine)
 {
-    window.ileritmr->setEnabled(false);
-    window.geritmr->setEnabled(false);
-    if (!(window.nightReturnReset && window.waitingForMorning))
-        window.otomatikcalistirtmr->setEnabled(false);
+    engine.ileritmr->setEnabled(false);
+    engine.geritmr->setEnabled(false);
+    if (!(engine.nightReturnReset && engine.waitingForMorning))
+        engine.otomatikcalistirtmr->setEnabled(false);
 }
 
 } // namespace
 
-void Tanaf::resetbtnClick(QObject* /*Sender*/)
+void TrackerEngine::resetbtnClick()
 {
     nightReturnReset = false;
     resettmr->setEnabled(true);
 }
 
-void Tanaf::startNightReturn(bool beforeSunrise)
+void TrackerEngine::startNightReturn(bool beforeSunrise)
 {
-    resetbtnClick(resetbtn);
+    resetbtnClick();
     nightReturnReset = true;
     if (beforeSunrise || services().run.unattended)
         waitingForMorning = true;
 }
 
-void Tanaf::resettmrTimer(QObject* /*Sender*/)
+void TrackerEngine::resettmrTimer()
 {
     LineSnapshot lines;
     portoku(services().port, lines);
@@ -60,7 +57,7 @@ void Tanaf::resettmrTimer(QObject* /*Sender*/)
         // a level change the panel never made.
         sonreed = lines.s3;
         resettmr->setEnabled(false);
-        motordurumresim->hide();
+        display_.hideMotorState();
         stopOtherDrives(*this);
         nightReturnReset = false;
         return;

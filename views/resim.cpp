@@ -126,7 +126,7 @@ void Tresimf::targetChanged()
 void Tresimf::motorAngleChanged()
 {
     if (isVisible())
-        panelresim->setAngle(RotatableImage::roundedAngle(anaf->motoraci));
+        panelresim->setAngle(RotatableImage::roundedAngle(anaf->engine().motoraci));
 }
 
 void Tanaf::grafikbtnClick(QObject* /*Sender*/)
@@ -141,7 +141,7 @@ void Tanaf::grafikbtnClick(QObject* /*Sender*/)
         return;
     }
     resimf->show();
-    resimf->panelresim->setAngle(RotatableImage::roundedAngle(motoraci));
+    resimf->panelresim->setAngle(RotatableImage::roundedAngle(engine().motoraci));
     // A target that does not convert ends the click here: the window shows,
     // the caption stays, and the next click runs the showing again.
     resimf->gunesresim->setAngle(targetPictureAngle(*this));

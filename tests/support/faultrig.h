@@ -152,14 +152,14 @@ struct FaultRig
     {
         Tanaf& w = main();
         if (time == Time::Stepped)
-            w.guvenliktmr->setEnabled(false);
+            w.engine().guvenliktmr->setEnabled(false);
         for (WindowTimer* timer :
-             {w.guvenliktmr, w.ileritmr, w.geritmr, w.resettmr, w.otomatikcalistirtmr,
-              ayarf->ileritmr, ayarf->geritmr, ayarf->reedokutmr}) {
-            const bool monitor = timer == w.guvenliktmr;
-            const QString name =
-                (timer->parent() == &w ? QStringLiteral("anaf.") : QStringLiteral("ayarf.")) +
-                timer->objectName();
+             {w.engine().guvenliktmr, w.engine().ileritmr, w.engine().geritmr, w.engine().resettmr,
+              w.engine().otomatikcalistirtmr, ayarf->ileritmr, ayarf->geritmr, ayarf->reedokutmr}) {
+            const bool monitor = timer == w.engine().guvenliktmr;
+            const QString name = (timer->parent() == &w.engine() ? QStringLiteral("anaf.")
+                                                                 : QStringLiteral("ayarf.")) +
+                                 timer->objectName();
             QObject::connect(timer, &WindowTimer::tick, timer,
                              [this, name, monitor] { port.tickDone(name, monitor); });
             schedule_.push_back({timer, monitor, std::nullopt});

@@ -57,7 +57,7 @@ public:
             fixture_.monotonic = motorTime_;
             fixture_.clock.set(programTime());
 
-            WindowTimer* timer = w.*next->timer;
+            WindowTimer* timer = w.engine().*next->timer;
             next->due = *next->due + timer->interval();
             next->order = nextOrder_++;
             ::runTick(w.statusReports(), timer, [&] { (w.*next->handler)(timer); });
@@ -72,7 +72,7 @@ public:
     {
         Tanaf& w = fixture_.main();
         for (Timer& entry : timers_) {
-            WindowTimer* timer = w.*entry.timer;
+            WindowTimer* timer = w.engine().*entry.timer;
             if (!timer->isEnabled()) {
                 entry.due.reset();
             } else if (!entry.due) {
@@ -92,7 +92,7 @@ public:
 private:
     struct Timer
     {
-        WindowTimer* Tanaf::*timer;
+        WindowTimer* TrackerEngine::*timer;
         void (Tanaf::*handler)(QObject*);
         std::optional<std::chrono::nanoseconds> due = {}; // none while disabled
         std::uint64_t order = 0;                          // among timers due together
@@ -116,10 +116,10 @@ private:
     std::chrono::nanoseconds programElapsed_{0};
     std::uint64_t nextOrder_ = 0;
     std::array<Timer, 5> timers_{{
-        {&Tanaf::guvenliktmr, &Tanaf::guvenliktmrTimer},
-        {&Tanaf::ileritmr, &Tanaf::ileritmrTimer},
-        {&Tanaf::geritmr, &Tanaf::geritmrTimer},
-        {&Tanaf::resettmr, &Tanaf::resettmrTimer},
-        {&Tanaf::otomatikcalistirtmr, &Tanaf::otomatikcalistirtmrTimer},
+        {&TrackerEngine::guvenliktmr, &Tanaf::guvenliktmrTimer},
+        {&TrackerEngine::ileritmr, &Tanaf::ileritmrTimer},
+        {&TrackerEngine::geritmr, &Tanaf::geritmrTimer},
+        {&TrackerEngine::resettmr, &Tanaf::resettmrTimer},
+        {&TrackerEngine::otomatikcalistirtmr, &Tanaf::otomatikcalistirtmrTimer},
     }};
 };

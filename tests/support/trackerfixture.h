@@ -29,7 +29,7 @@ struct TrackerFixture
         services.monotonic = [this] { return monotonic; };
         // The monitor is enabled at creation; a test that wants it runs its
         // handler or the event loop itself.
-        main().guvenliktmr->setEnabled(false);
+        main().engine().guvenliktmr->setEnabled(false);
     }
 
     Tanaf& main() const { return windows->main(); }

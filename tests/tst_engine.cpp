@@ -1,0 +1,222 @@
+// The tracker engine without a window: its run states over a sequence of
+// commands and ticks, on the simulated tracker, with the inputs and the
+// display a few lines each. The run states are values the engine keeps; a
+// window shows them as captions and locks, and this test reads them whole.
+
+#include "port/lines.h"
+#include "port/services.h"
+#include "port/simulatedtracker.h"
+#include "toolkit/clock.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/statusreports.h"
+#include "toolkit/windowtimer.h"
+#include "tracker/runcaptions.h"
+#include "tracker/trackerengine.h"
+
+#include <QTest>
+
+#include <chrono>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class NoDialogs : public Dialogs
+{
+public:
+    void message(const QString&) override {}
+    bool askYesNo(const QString&, const QString&) override { return false; }
+    QString input(const QString&, const QString&, const QString& initial) override
+    {
+        return initial;
+    }
+};
+
+class StandingClock : public Clock
+{
+public:
+    QDateTime now() const override { return QDateTime(QDate(2007, 6, 21), QTime(12, 0)); }
+};
+
+// The fields a calculation would have written: noon on 21 June in Ankara.
+struct Inputs : TrackerInputs
+{
+    QString target = QStringLiteral("100");
+    QString targetText() const override { return target; }
+    QString sunriseText() const override { return QStringLiteral("05:21 AM"); }
+    QString sunsetText() const override { return QStringLiteral("08:20 PM"); }
+    QTime clockTime() const override { return QTime(12, 0); }
+    int tolerance() const override { return 2; }
+    void takeInputsAndCalculate() override {}
+};
+
+// What a window would show: the captions, from the states it is told.
+struct Display : TrackerDisplay
+{
+    QString manualCaption = manualRunCaption(ManualRunState::Idle);
+    QString automaticCaption = automaticRunCaption(AutomaticRunState::Idle);
+    void showMotorAngle(long double) override {}
+    void showManualRun(ManualRunState state) override { manualCaption = manualRunCaption(state); }
+    void showAutomaticRun(AutomaticRunState state) override
+    {
+        automaticCaption = automaticRunCaption(state);
+    }
+    void showLineWatch(LineWatchRow) override {}
+    void hideMotorState() override {}
+    void stopJog() override {}
+    bool jogging() const override { return false; }
+};
+
+enum class Step
+{
+    ManualClick,
+    ForwardTick,
+    BackwardTick,
+    ResetClick,
+    ResetTick,
+    AutomaticClick,
+};
+
+// The engine on a panel at 60°, the motor clock stepped by each tick.
+struct Rig
+{
+    Rig()
+        : tracker(panel(), [this] { return motorTime; }), services{dialogs, clock, tracker},
+          engine(services, inputs, display, reports)
+    {
+        engine.guvenliktmr->setEnabled(false);
+        engine.FormCreate();
+        engine.motoraci = 60.0L;
+    }
+
+    static SimulatorSettings panel()
+    {
+        SimulatorSettings settings;
+        settings.startAngle = 60.0;
+        return settings;
+    }
+
+    void run(Step step)
+    {
+        const auto tick = [this](WindowTimer* timer, void (TrackerEngine::*handler)()) {
+            motorTime += timer->interval();
+            (engine.*handler)();
+        };
+        switch (step) {
+        case Step::ManualClick:
+            return engine.manuelcalistirClick();
+        case Step::ForwardTick:
+            return tick(engine.ileritmr, &TrackerEngine::ileritmrTimer);
+        case Step::BackwardTick:
+            return tick(engine.geritmr, &TrackerEngine::geritmrTimer);
+        case Step::ResetClick:
+            return engine.resetbtnClick();
+        case Step::ResetTick:
+            return tick(engine.resettmr, &TrackerEngine::resettmrTimer);
+        case Step::AutomaticClick:
+            return engine.otomatikcalistirClick();
+        }
+    }
+
+    bool driving() const { return tracker.forwardDrive() || tracker.backwardDrive(); }
+
+    NoDialogs dialogs;
+    StandingClock clock;
+    std::chrono::nanoseconds motorTime{0};
+    SimulatedTracker tracker;
+    Services services;
+    Inputs inputs;
+    Display display;
+    StatusReports reports{[](const QString&) {}, QString()};
+    TrackerEngine engine;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(ManualRunState)
+Q_DECLARE_METATYPE(AutomaticRunState)
+
+class TestEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void runStates_data();
+    void runStates();
+};
+
+void TestEngine::runStates_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<std::vector<Step>>("steps");
+    QTest::addColumn<ManualRunState>("manual");
+    QTest::addColumn<AutomaticRunState>("automatic");
+    QTest::addColumn<bool>("driving");
+
+    using M = ManualRunState;
+    using A = AutomaticRunState;
+    const QString ahead = QStringLiteral("100");
+    const QString behind = QStringLiteral("30");
+    const auto row = [](const char* name, const QString& target, std::vector<Step> steps, M manual,
+                        A automatic, bool driving) {
+        QTest::newRow(name) << target << steps << manual << automatic << driving;
+    };
+
+    // A click only starts the drive's timer: its first tick shows the run.
+    row("manual run clicked", ahead, {Step::ManualClick}, M::Idle, A::Idle, false);
+    row("forward drive's first tick", ahead, {Step::ManualClick, Step::ForwardTick}, M::Forward,
+        A::Idle, true);
+    row("backward drive's first tick", behind, {Step::ManualClick, Step::BackwardTick}, M::Backward,
+        A::Idle, true);
+    row("manual run stopped", ahead, {Step::ManualClick, Step::ForwardTick, Step::ManualClick},
+        M::Idle, A::Idle, false);
+    // A reset stops the drive's timer and leaves the run shown: its "Durdur"
+    // now stops the reset.
+    row("reset takes over", ahead,
+        {Step::ManualClick, Step::ForwardTick, Step::ResetClick, Step::ResetTick},
+        M::TakenOverByReset, A::Idle, true);
+    row("its Durdur stops the reset", ahead,
+        {Step::ManualClick, Step::ForwardTick, Step::ResetClick, Step::ResetTick,
+         Step::ManualClick},
+        M::Idle, A::Idle, false);
+    row("automatic run on", ahead, {Step::AutomaticClick}, M::Idle, A::Running, false);
+    // Automatic run drives forward with the manual-run button idle; a manual
+    // run's backward drive that goes on under it still shows.
+    row("automatic run's forward move", ahead, {Step::AutomaticClick, Step::ForwardTick}, M::Idle,
+        A::Running, true);
+    row("backward drive under automatic run", behind,
+        {Step::ManualClick, Step::AutomaticClick, Step::BackwardTick}, M::Backward, A::Running,
+        true);
+    row("a reset halts automatic run", ahead,
+        {Step::AutomaticClick, Step::ResetClick, Step::ResetTick}, M::Idle, A::Halted, true);
+    row("halted automatic run stopped", ahead,
+        {Step::AutomaticClick, Step::ResetClick, Step::ResetTick, Step::AutomaticClick}, M::Idle,
+        A::Idle, false);
+}
+
+void TestEngine::runStates()
+{
+    QFETCH(QString, target);
+    QFETCH(std::vector<Step>, steps);
+    QFETCH(ManualRunState, manual);
+    QFETCH(AutomaticRunState, automatic);
+    QFETCH(bool, driving);
+
+    Rig rig;
+    rig.inputs.target = target;
+    for (Step step : steps)
+        rig.run(step);
+
+    QCOMPARE(rig.engine.manualRunState(), manual);
+    QCOMPARE(rig.engine.automaticRunState(), automatic);
+    QCOMPARE(rig.driving(), driving);
+    // What the window was last told is the state's caption.
+    QCOMPARE(rig.display.manualCaption, manualRunCaption(manual));
+    QCOMPARE(rig.display.automaticCaption, automaticRunCaption(automatic));
+    QCOMPARE(rig.tracker.bothOnCount(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestEngine)
+#include "tst_engine.moc"

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "tracker/trackerengine.h"
+
+#include <QString>
+
+// The run buttons' captions, the display of the runs' states: the only place
+// these texts are spelled.
+
+// "Durdur": every run button's caption while its run is under way, the
+// calibration jog's included.
+QString stopCaption();
+QString manualRunCaption(ManualRunState state);
+QString automaticRunCaption(AutomaticRunState state);

@@ -1,0 +1,131 @@
+#include "tracker/trackerengine.h"
+
+#include "port/lines.h"
+#include "port/services.h"
+#include "toolkit/errors.h"
+#include "toolkit/numbers.h"
+#include "toolkit/statusreports.h"
+#include "toolkit/windowtimer.h"
+
+#include <chrono>
+
+namespace {
+
+constexpr std::chrono::milliseconds kSafetyTick{1};
+constexpr std::chrono::milliseconds kForwardTick{5};
+constexpr std::chrono::milliseconds kBackwardTick{2};
+constexpr std::chrono::milliseconds kResetTick{2};
+constexpr std::chrono::milliseconds kAutomaticTick{2};
+
+} // namespace
+
+TrackerEngine::TrackerEngine(Services& services, TrackerInputs& inputs, TrackerDisplay& display,
+                             StatusReports& reports, QObject* parent)
+    : QObject(parent), services_(services), inputs_(inputs), display_(display), reports_(reports)
+{
+    guvenliktmr = new WindowTimer(QStringLiteral("guvenliktmr"), kSafetyTick, this);
+    ileritmr = new WindowTimer(QStringLiteral("ileritmr"), kForwardTick, this);
+    geritmr = new WindowTimer(QStringLiteral("geritmr"), kBackwardTick, this);
+    resettmr = new WindowTimer(QStringLiteral("resettmr"), kResetTick, this);
+    otomatikcalistirtmr =
+        new WindowTimer(QStringLiteral("otomatikcalistirtmr"), kAutomaticTick, this);
+    connectTimer(guvenliktmr, &TrackerEngine::guvenliktmrTimer);
+    connectTimer(ileritmr, &TrackerEngine::ileritmrTimer);
+    connectTimer(geritmr, &TrackerEngine::geritmrTimer);
+    connectTimer(resettmr, &TrackerEngine::resettmrTimer);
+    connectTimer(otomatikcalistirtmr, &TrackerEngine::otomatikcalistirtmrTimer);
+    // The monitor runs from start-up to the end; the others wait for their operations.
+    guvenliktmr->setEnabled(true);
+}
+
+TrackerEngine::~TrackerEngine() = default;
+
+void TrackerEngine::connectTimer(WindowTimer* timer, void (TrackerEngine::*handler)())
+{
+    // What goes wrong in a tick is reported in status panel 1, never in a box.
+    connect(timer, &WindowTimer::tick, this,
+            [this, timer, handler] { runTick(reports_, timer, [&] { (this->*handler)(); }); });
+}
+
+void TrackerEngine::FormCreate()
+{
+    // Whatever the port held before we started, the motor stands still now.
+    LineSnapshot lines;
+    portoku(services_.port, lines);
+    lines.d0 = '0';
+    lines.d1 = '0';
+    lines.d7 = '1';
+    portyaz(services_.port, lines);
+    adimaci = 0.17625F;
+    motoraci = 24.0L;
+    showMotorAngle();
+    sonreed = lines.s3;
+}
+
+long double TrackerEngine::targetAngle()
+{
+    const QString text = inputs_.targetText();
+    try {
+        const long double target = zenitra::textToFloat(text);
+        reports_.clear(&targetCause_);
+        return target;
+    } catch (const zenitra::ConversionError& error) {
+        reports_.raise(&targetCause_, error.text());
+        throw ReportedError(error.text());
+    }
+}
+
+void TrackerEngine::showMotorAngle()
+{
+    display_.showMotorAngle(motoraci);
+}
+
+ManualRunState TrackerEngine::manualRunState() const
+{
+    if (!manualRunShown_)
+        return ManualRunState::Idle;
+    if (ileritmr->isEnabled())
+        return ManualRunState::Forward;
+    if (geritmr->isEnabled())
+        return ManualRunState::Backward;
+    return ManualRunState::TakenOverByReset;
+}
+
+AutomaticRunState TrackerEngine::automaticRunState() const
+{
+    if (!automaticRunOn_)
+        return AutomaticRunState::Idle;
+    if (!otomatikcalistirtmr->isEnabled())
+        return AutomaticRunState::Halted;
+    return waitingForMorning ? AutomaticRunState::WaitingForMorning : AutomaticRunState::Running;
+}
+
+void TrackerEngine::setManualRunShown(bool stop)
+{
+    manualRunShown_ = stop;
+    display_.showManualRun(manualRunState());
+}
+
+void TrackerEngine::setAutomaticRun(bool on)
+{
+    automaticRunOn_ = on;
+    otomatikcalistirtmr->setEnabled(on);
+    display_.showAutomaticRun(automaticRunState());
+}
+
+void TrackerEngine::stopEveryRun()
+{
+    if (automaticRunOn_)
+        otomatikcalistirClick();
+    ileritmr->setEnabled(false);
+    geritmr->setEnabled(false);
+    resettmr->setEnabled(false);
+    setManualRunShown(false);
+    display_.stopJog();
+}
+
+bool TrackerEngine::runUnderWay() const
+{
+    return ileritmr->isEnabled() || geritmr->isEnabled() || resettmr->isEnabled() ||
+           otomatikcalistirtmr->isEnabled() || display_.jogging();
+}

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "tracker/linewatch.h"
+#include "tracker/motorwatch.h"
+
+#include <QObject>
+#include <QString>
+#include <QTime>
+
+struct LineSnapshot;
+struct Services;
+class StatusReports;
+class WindowTimer;
+
+// The runs' states. The engine decides from these, never from what a button
+// reads; the windows show them (runcaptions.h has the captions).
+enum class ManualRunState
+{
+    Idle,
+    Forward,          // the forward drive tick runs
+    Backward,         // the backward drive tick runs
+    TakenOverByReset, // a reset stopped its drive; its "Durdur" stops the reset
+};
+
+enum class AutomaticRunState
+{
+    Idle,
+    Running,
+    Halted,            // a reset stopped its timer; it stays on until stopped
+    WaitingForMorning, // home for the night; it moves the panel again once the day has begun
+};
+
+// What the engine reads from outside: the fields the operator types in and the
+// calculation writes. Each is read afresh on every call.
+class TrackerInputs
+{
+public:
+    virtual ~TrackerInputs() = default;
+    virtual QString targetText() const = 0;  // the target angle, "Saat Açısı"
+    virtual QString sunriseText() const = 0; // "hh:nn AM/PM"
+    virtual QString sunsetText() const = 0;
+    virtual QTime clockTime() const = 0;
+    // The tolerance of automatic run's forward moves, in degrees.
+    virtual int tolerance() const = 0;
+    // Automatic run's tick: takes the inputs (the clock's date and time) and
+    // calculates, as a timer does (sun messages report only changes).
+    virtual void takeInputsAndCalculate() = 0;
+};
+
+// What the engine tells the windows.
+class TrackerDisplay
+{
+public:
+    virtual ~TrackerDisplay() = default;
+    virtual void showMotorAngle(long double motoraci) = 0;
+    virtual void showManualRun(ManualRunState state) = 0;
+    // The caption and the locks of automatic run.
+    virtual void showAutomaticRun(AutomaticRunState state) = 0;
+    // The monitor's row: status panel 0 and the motor pictures, on every tick.
+    virtual void showLineWatch(LineWatchRow row) = 0;
+    // The reset arrived home: the motor's state picture goes.
+    virtual void hideMotorState() = 0;
+    // The settings window's calibration jog.
+    virtual void stopJog() = 0;
+    virtual bool jogging() const = 0;
+};
+
+// The tracker: the motor angle kept by counting the reed line's level changes,
+// the daylight flag, the drive ticks and manual run, the safety monitor, reset
+// and automatic run, over the port. It reads and tells through the two
+// interfaces above and reports in status panel 1 through `reports`; it knows
+// no window.
+class TrackerEngine : public QObject
+{
+    Q_OBJECT
+
+public:
+    TrackerEngine(Services& services, TrackerInputs& inputs, TrackerDisplay& display,
+                  StatusReports& reports, QObject* parent = nullptr);
+    ~TrackerEngine() override;
+
+    // At start: both drive lines off (d7 on), the step angle and the home angle
+    // set, the reed level taken as it stands. The monitor is running.
+    void FormCreate();
+
+    // Drive ticks and manual run (tracker/drive.cpp).
+    void ileritmrTimer();
+    void geritmrTimer();
+    void manuelcalistirClick();
+    // The safety and status monitor (tracker/monitor.cpp).
+    void guvenliktmrTimer();
+    // Reset and automatic run (tracker/reset.cpp, tracker/automatic.cpp).
+    void resetbtnClick();
+    void resettmrTimer();
+    void otomatikcalistirClick();
+    void otomatikcalistirtmrTimer();
+    // Automatic run's reset for the night: the operator's reset, marked as
+    // automatic run's own. After one before sunrise, as after every one of an
+    // unattended run, automatic run waits for the morning.
+    void startNightReturn(bool beforeSunrise);
+
+    // Stops every run under way: automatic run by its own stop, the drive and
+    // reset timers (the manual-run button idle again), the jog. Writes no line
+    // itself.
+    void stopEveryRun();
+    // Whether any of those runs is under way.
+    bool runUnderWay() const;
+
+    ManualRunState manualRunState() const;
+    AutomaticRunState automaticRunState() const;
+
+    // The target angle: the target text, read afresh on every call. A text
+    // that does not convert is reported in status panel 1 until it converts
+    // again, and thrown as a ReportedError.
+    long double targetAngle();
+    // Shows motoraci.
+    void showMotorAngle();
+
+    Services& services() const { return services_; }
+    StatusReports& statusReports() const { return reports_; }
+    TrackerInputs& inputs() const { return inputs_; }
+    TrackerDisplay& display() const { return display_; }
+    // What the monitor's motor watch has seen of the lines.
+    MotorWatch& motorWatch() { return motorWatch_; }
+
+    // The motor's step angle, set at start.
+    float adimaci = 0.0F;
+    // The panel's angle in degrees, kept by counting the reed line's level
+    // changes; 24 at the home end.
+    long double motoraci = 24.0L;
+    // The reed level last seen by a drive tick (or a calibration jog).
+    char sonreed = '0';
+    // The daylight flag, kept by the safety monitor, read by automatic run.
+    bool gunduz = false;
+    // The reset under way is automatic run's return for the night.
+    bool nightReturnReset = false;
+    // Automatic run came home for the night (unattended, or before sunrise)
+    // and moves the panel again only once the day has begun.
+    bool waitingForMorning = false;
+
+    // The timers, each disabled but for the monitor until its run starts.
+    WindowTimer* guvenliktmr = nullptr;
+    WindowTimer* ileritmr = nullptr;
+    WindowTimer* geritmr = nullptr;
+    WindowTimer* resettmr = nullptr;
+    WindowTimer* otomatikcalistirtmr = nullptr;
+
+    // For the drive ticks and automatic run: the run states as they change.
+    void setManualRunShown(bool stop);
+    void setAutomaticRun(bool on);
+
+signals:
+    // A drive tick changed motoraci.
+    void motoraciChanged();
+
+private:
+    void connectTimer(WindowTimer* timer, void (TrackerEngine::*handler)());
+
+    Services& services_;
+    TrackerInputs& inputs_;
+    TrackerDisplay& display_;
+    StatusReports& reports_;
+    MotorWatch motorWatch_;
+    // Whether the manual-run button reads "Durdur": a run under way, or one a
+    // reset took over.
+    bool manualRunShown_ = false;
+    // Automatic run started and not stopped: running, halted or waiting.
+    bool automaticRunOn_ = false;
+    // The cause under which a target text that does not convert is reported.
+    const char targetCause_ = 0;
+};
