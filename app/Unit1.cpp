@@ -212,6 +212,7 @@ void Tanaf::buildInputGroup()
     saatedit = new QTimeEdit(girdiler);
     saatedit->setObjectName(QStringLiteral("saatedit"));
     saatedit->setGeometry(104, 32, 81, 21);
+    usePickerStyle(saatedit);
     saatedit->setDisplayFormat(pickerTimeFormat(QLocale()));
     setBaseColour(saatedit, kEntryColour);
     Saatlbl->setBuddy(saatedit);
