@@ -507,6 +507,12 @@ void Tanaf::FormCloseQuery(QObject* /*Sender*/, bool& CanClose)
         return;
     // No tick may switch a line on between the confirmation and the end.
     stopEveryRun();
+    // Places never saved are asked about with nothing running any more. A
+    // save that fails has shown its error, and the program stays, with the
+    // list; so does İptal.
+    CanClose = false;
+    if (ayarf == nullptr || ayarf->placesMayGo())
+        CanClose = true;
 }
 
 void Tanaf::stopEveryRun()
