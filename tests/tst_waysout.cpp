@@ -564,8 +564,8 @@ std::optional<Outcome> TestWaysOut::runOnce(bool automatic, const WayOut& way, i
         const rlimit small{limit, limit};
         if (::prlimit(pid_t(child.pid()), RLIMIT_FSIZE, &small, nullptr) != 0)
             return fail("the file size limit could not be set");
-        if (!child.waitUntil([&] { return child.told(QStringLiteral("durum kaydı yazılamadı")); },
-                             60s))
+        if (!child.waitUntil(
+                [&] { return child.told(QStringLiteral("Benzetim kaydı yazılamadı")); }, 60s))
             return fail("the program never said that its state log ended");
         std::this_thread::sleep_for(300ms);
         if (program.state() != QProcess::Running)
