@@ -282,6 +282,7 @@ void Tanaf::buildInputGroup()
     saatedit = new QTimeEdit(girdiler);
     saatedit->setObjectName(QStringLiteral("saatedit"));
     saatedit->setGeometry(104, 32, 81, 21);
+    usePickerStyle(saatedit);
     saatedit->setDisplayFormat(pickerTimeFormat(QLocale()));
     setBaseColour(saatedit, kEntryColour);
     Saatlbl->setBuddy(saatedit);
@@ -520,6 +521,12 @@ void Tanaf::FormCloseQuery(QObject* /*Sender*/, bool& CanClose)
         return;
     // No tick may switch a line on between the confirmation and the end.
     engine_->stopEveryRun();
+    // Places never saved are asked about with nothing running any more. A
+    // save that fails has shown its error, and the program stays, with the
+    // list; so does İptal.
+    CanClose = false;
+    if (ayarf == nullptr || ayarf->placesMayGo())
+        CanClose = true;
 }
 
 void Tanaf::ileritmrTimer(QObject* /*Sender*/)

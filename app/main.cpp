@@ -68,8 +68,8 @@ int main(int argc, char* argv[])
     // name to every window's caption.
     QApplication::setApplicationName(QString::fromUtf16(kApplicationTitle));
     QApplication::setWindowIcon(programIcon());
-    // The standard buttons speak the operator's language: "Evet", "Hayır", "Tamam".
-    installQtTranslations(app, QLocale());
+    // Qt's own texts speak the program's language, Turkish, in every locale.
+    installQtTranslations(app);
 
     const ParseResult parsed = parseCommandLine(QCoreApplication::arguments().mid(1));
     if (const std::optional<int> status = answerWithoutRunning(parsed))

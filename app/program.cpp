@@ -82,7 +82,7 @@ int runProgram(ZenitraApplication& app, const ProgramOptions& options, const Pro
             app.setSafeStop({});
             return termination.status();
         }
-        windows.main().show();
+        windows.showMain();
         if (hooks.started)
             hooks.started(windows.main(), port->simulator());
         status = QApplication::exec();

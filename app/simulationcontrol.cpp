@@ -4,6 +4,7 @@
 #include "port/simulatedtracker.h"
 #include "port/simulatorwindow.h"
 #include "toolkit/statusreports.h"
+#include "toolkit/windowplacement.h"
 #include "toolkit/windowtimer.h"
 
 #include <QPushButton>
@@ -54,6 +55,7 @@ QPushButton* addSimulationControl(Tanaf& window, SimulatedTracker& simulator)
     button->setFont(bold);
 
     auto* simulatorWindow = new SimulatorWindow(simulator, &window);
+    keepInsideWhenShown(simulatorWindow);
     QObject::connect(button, &QPushButton::clicked, simulatorWindow, [simulatorWindow] {
         simulatorWindow->show();
         simulatorWindow->raise();

@@ -21,7 +21,15 @@ public:
 
     Tanaf& main() const { return *anaf_; }
 
+    // Shows the main window where the graph window has room above it, both
+    // whole on the screen. Placed before the window system has framed it, it
+    // is placed once more when its frame first arrives.
+    void showMain();
+
 private:
+    class MainPlacement;
+
+    std::unique_ptr<MainPlacement> placement_;
     std::unique_ptr<Tanaf> anaf_;
     std::unique_ptr<Tresimf> resimf_;
     std::unique_ptr<Tkayitf> kayitf_;

@@ -148,6 +148,11 @@ public:
         ++shown[caption + QStringLiteral(" | ") + text];
         return true;
     }
+    Answer askYesNoCancel(const QString& caption, const QString& text) override
+    {
+        ++shown[caption + QStringLiteral(" | ") + text];
+        return Answer::Yes;
+    }
     QString input(const QString& title, const QString& /*prompt*/, const QString& initial) override
     {
         ++shown[title];

@@ -108,12 +108,25 @@ bool isBlankOrControl(QChar c)
     return c.unicode() <= 32;
 }
 
+// How many runs of blanks the text holds.
+qsizetype blankRuns(const QString& text)
+{
+    qsizetype runs = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u' ' && (i == 0 || text.at(i - 1) != u' '))
+            ++runs;
+    }
+    return runs;
+}
+
 // What the settings window and the calculation make of a line, checked
 // against what the line holds: the trimmed line is the line less blanks and
-// control characters at both ends; the city is its text before the first
-// blank, the latitude the next word after the blanks that follow, the
-// longitude all the rest as it stands; the calculation's fields differ only
-// by a trimmed longitude.
+// control characters at both ends. With two runs of blanks or more, the
+// longitude is the text after the last run, the latitude the text between it
+// and the run before (control characters in front of it skipped), the city
+// the trimmed rest; with fewer, the city is the text before the first blank,
+// the latitude the next word, the longitude all the rest. The calculation's
+// fields differ only by a trimmed longitude.
 void checkPlaceLine(const QString& line, const QByteArray& input)
 {
     const QString trimmed = trimPlaceText(line);
@@ -129,11 +142,35 @@ void checkPlaceLine(const QString& line, const QByteArray& input)
     }
 
     const PlaceFields shown = placeFieldsShown(line);
-    if (shown.city.contains(u' ') || shown.latitude.contains(u' '))
-        fail("a city or latitude holds a blank", input);
-    if (shown.city.isEmpty() != !trimmed.contains(u' '))
+    if (shown.latitude.contains(u' ') || shown.longitude.contains(u' '))
+        fail("a latitude or longitude holds a blank", input);
+    if (blankRuns(trimmed) >= 2) {
+        if (shown.city.isEmpty() || shown.city != trimPlaceText(shown.city))
+            fail("a line of three parts has no trimmed city", input);
+        if (!shown.latitude.isEmpty() && isBlankOrControl(shown.latitude.front()))
+            fail("a latitude starts with a control character", input);
+        // The parts put back together from the end: the longitude after a
+        // blank, the latitude after a blank and the control characters skipped
+        // in front of it, the city at the trimmed line's start.
+        QString rest = trimmed;
+        if (!rest.endsWith(u' ' + shown.longitude))
+            fail("the longitude is not the text after the last blank", input);
+        rest.chop(shown.longitude.size());
+        while (rest.endsWith(u' '))
+            rest.chop(1);
+        if (!rest.endsWith(shown.latitude))
+            fail("the latitude is not the text before the longitude's blanks", input);
+        rest.chop(shown.latitude.size());
+        while (!rest.isEmpty() && rest.back() != u' ' && isBlankOrControl(rest.back()))
+            rest.chop(1);
+        if (!rest.endsWith(u' ') || trimPlaceText(rest) != shown.city ||
+            !rest.startsWith(shown.city))
+            fail("the city is not the text before the latitude's blanks", input);
+    } else if (shown.city.contains(u' ')) {
+        fail("a city of a line with fewer than two runs of blanks holds a blank", input);
+    } else if (shown.city.isEmpty() != !trimmed.contains(u' ')) {
         fail("a city where the line has no blank, or none where it has", input);
-    if (shown.city.isEmpty()) {
+    } else if (shown.city.isEmpty()) {
         if (!shown.latitude.isEmpty() || shown.longitude != trimmed)
             fail("a line without a blank is not all longitude", input);
     } else {
@@ -155,17 +192,18 @@ void checkPlaceLine(const QString& line, const QByteArray& input)
              input);
 }
 
-// The record dialog's line of three fields: fields that hold no blank where
-// a reader splits, and start and end with printing text, come back as typed
-// to both readers.
+// The record dialog's line of three fields: a city that starts and ends with
+// printing text (blanks inside it are fine), and a latitude and a longitude
+// that hold no blank and start with printing text, come back as typed to both
+// readers.
 void checkRecordLine(const QString& city, const QString& latitude, const QString& longitude,
                      const QByteArray& input)
 {
     const QString line = placeLine(city, latitude, longitude);
     checkPlaceLine(line, input);
     const bool plain = !city.isEmpty() && !latitude.isEmpty() && !longitude.isEmpty() &&
-                       !city.contains(u' ') && !latitude.contains(u' ') &&
-                       !isBlankOrControl(city.front()) && !isBlankOrControl(latitude.front()) &&
+                       trimPlaceText(city) == city && !latitude.contains(u' ') &&
+                       !longitude.contains(u' ') && !isBlankOrControl(latitude.front()) &&
                        trimPlaceText(longitude) == longitude;
     if (!plain)
         return;

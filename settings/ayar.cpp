@@ -11,6 +11,7 @@
 #include "toolkit/quietset.h"
 #include "toolkit/rotatableimage.h"
 #include "toolkit/spinedit.h"
+#include "toolkit/windowplacement.h"
 #include "toolkit/windowshell.h"
 
 #include <QComboBox>
@@ -45,6 +46,7 @@ Tayarf::Tayarf(Services& services) : services_(services)
     setDialogBorder(this);
     setWindowIcon(programIcon());
     move(347, 134);
+    keepInsideWhenShown(this);
 
     buildLayout();
     setTabOrder();

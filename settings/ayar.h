@@ -3,6 +3,7 @@
 #include "port/lines.h"
 
 #include <QDialog>
+#include <QStringList>
 
 class QGroupBox;
 class QKeyEvent;
@@ -40,6 +41,13 @@ public:
     void ekleClick(QObject* Sender);
     void duzenleClick(QObject* Sender);
     void silClick(QObject* Sender);
+    // Whether the list differs from what was last loaded or saved.
+    bool placesUnsaved() const;
+    // Before the list is thrown away (a load, the program's end): with
+    // unsaved places, asks whether to save them. Evet saves (a failed save
+    // throws its error, and the list stays), Hayır drops them; false for
+    // İptal, which keeps the list and whatever was to throw it away.
+    bool placesMayGo();
 
     // The calibration jog (settings/jog.cpp).
     void ileribtnClick(QObject* Sender);
@@ -132,6 +140,11 @@ private:
     MainCalculation mainCalculation();
 
     Services& services_;
+    // The list's lines as last loaded or saved.
+    QStringList savedLines_;
+    // The last load stopped at a NUL byte: the next save keeps the old file,
+    // which holds more than the list, whole beside it first.
+    bool backupOnSave_ = false;
 };
 
 extern Tayarf* ayarf;

@@ -3,12 +3,12 @@
 #include "settings/look.h"
 
 #include "port/services.h"
+#include "settings/placeline.h"
 #include "toolkit/handlerguard.h"
 #include "toolkit/windowshell.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 
 Tkayitf* kayitf = nullptr;
@@ -17,13 +17,13 @@ namespace {
 
 const QColor kMoneyGreen(0xC0, 0xDC, 0xC0);
 
-// What the operator types into the field turns upper case at once, by the
-// locale's rules: in Turkish "i" becomes "İ" and "ı" becomes "I". Texts set
+// What the operator types into the field turns upper case at once, by Turkish
+// rules whatever the locale: "i" becomes "İ" and "ı" becomes "I". Texts set
 // from code stay as they are.
 void upperCaseWhatIsTyped(QLineEdit* field)
 {
     QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& typed) {
-        const QString upper = QLocale().toUpper(typed);
+        const QString upper = placeNameLocale().toUpper(typed);
         if (upper == typed)
             return;
         // Upper case can be longer than lower case ("ß" is "SS"); the cursor
@@ -97,10 +97,21 @@ void Tkayitf::buildLayout()
 void Tkayitf::connectHandlers()
 {
     // "Tamam" closes with the OK result even when its handler stops on an
-    // error; "İptal", Esc and the close box close with the cancel result.
+    // error, except where it refused the fields: then the dialog stays open
+    // for the operator to mend them. "İptal", Esc and the close box close
+    // with the cancel result.
     connect(tamam, &QPushButton::clicked, this, [this] {
-        runHandler(services_.dialogs, [this] { tamamClick(tamam); });
-        accept();
+        bool refused = false;
+        runHandler(services_.dialogs, [&] {
+            try {
+                tamamClick(tamam);
+            } catch (const RecordRefused&) {
+                refused = true;
+                throw;
+            }
+        });
+        if (!refused)
+            accept();
     });
     connect(iptal, &QPushButton::clicked, this, &QDialog::reject);
 }

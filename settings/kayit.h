@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/errors.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -10,6 +12,14 @@ struct Services;
 // The dialog's captions, which are its modes.
 inline constexpr const char16_t* kNewRecordCaption = u"Yeni Kayıt";
 inline constexpr const char16_t* kEditRecordCaption = u"Kayıt Düzenle";
+
+// "Tamam" refused the fields: they cannot make a place. Shown in the box like
+// any error, and the dialog stays open.
+class RecordRefused : public zenitra::HandlerError
+{
+public:
+    using HandlerError::HandlerError;
+};
 
 // The place record dialog: one city with its latitude and longitude, for a new
 // record or an edit. Its caption is its mode.
@@ -22,10 +32,12 @@ public:
     ~Tkayitf() override;
 
     // Adds the fields' line to the settings window's places list, or, in the
-    // edit mode, puts it in the place of the line selected there; with an
-    // empty field it does nothing. The dialog then closes with the OK result
-    // whatever happened. Defined with the other list operations in
-    // settings/places.cpp.
+    // edit mode, puts it in the place of the line selected there and shows
+    // it in that window's fields; with an empty field it does nothing. Throws
+    // RecordRefused, adding nothing, for fields that cannot make a place: a
+    // field of blanks only, or a character that the places file cannot hold.
+    // The dialog then closes with the OK result, unless it refused. Defined
+    // with the other list operations in settings/places.cpp.
     void tamamClick(QObject* Sender);
 
     QLabel* Label1 = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 
 // One line of the places list, "CITY LATITUDE LONGITUDE" as the record
@@ -15,16 +16,28 @@ struct PlaceFields
     friend bool operator==(const PlaceFields&, const PlaceFields&) = default;
 };
 
+// Place names are Turkish, in a Turkish code page, whatever the desktop's
+// locale: they turn upper case and sort by Turkish rules ("izmir" is "İZMİR",
+// ÇANKIRI comes between CEYHAN and DENİZLİ).
+QLocale placeNameLocale();
+
 // Takes off the leading and trailing blanks and control characters (0 to 32).
 QString trimPlaceText(const QString& text);
 
-// The city as the place combo lists it: the trimmed line's text before its
-// first blank, empty when it has none.
+// How a line splits. The numbers hold no blank but a city may ("AFYON
+// KARAHİSAR"), so the trimmed line splits from its end: the longitude is the
+// text after its last run of blanks, the latitude the text between that run
+// and the run of blanks before it (less the blanks and control characters in
+// front of it), the city all that comes before, trimmed. A line with fewer
+// than two runs of blanks reads from the front: the city before its first
+// blank (empty when it has none), the latitude the next word (empty when
+// there is none), the longitude the rest.
+
+// The city as the place combo lists it.
 QString placeCity(const QString& line);
 
-// The fields as the settings window shows them. The longitude is the rest of
-// the line after the latitude's blank, as it stands: a second blank before
-// it stays in front of it.
+// The fields as the settings window shows them. The longitude stands as the
+// line has it: a control character in front of it stays.
 PlaceFields placeFieldsShown(const QString& line);
 
 // The fields as the main window takes them for the calculation: the same,

@@ -23,13 +23,15 @@
 
 #include <QCollator>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
+
+#include <optional>
 
 namespace {
 
@@ -45,11 +47,12 @@ quint64 newMark()
     return ++last;
 }
 
-// The list and the combo sort alike: case-insensitively, in the order of the
-// locale, so that Ç follows C and İ follows I as a Turkish reader expects.
+// The list and the combo sort alike: case-insensitively, in Turkish order
+// whatever the locale, so that Ç follows C and İ follows I as a Turkish
+// reader expects.
 QCollator placeCollator()
 {
-    QCollator collator{QLocale()};
+    QCollator collator{placeNameLocale()};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     return collator;
 }
@@ -111,6 +114,61 @@ int rowOfMark(const QListWidget* list, const QVariant& mark)
             return row;
     }
     return -1;
+}
+
+QStringList linesOf(const QListWidget* list)
+{
+    QStringList lines;
+    lines.reserve(list->count());
+    for (int row = 0; row < list->count(); ++row)
+        lines.append(list->item(row)->text());
+    return lines;
+}
+
+QString placesFilePath()
+{
+    return QString::fromUtf8(kPlacesFileName);
+}
+
+// Where the old file is kept before the first save after a load that
+// stopped at a NUL byte.
+QString backupPath()
+{
+    return placesFilePath() + QStringLiteral(".bak");
+}
+
+QString shownPath(const QString& path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+QString cutShortMessage(const PlacesText& read)
+{
+    return QStringLiteral("%1 dosyasında, başından %2 bayt sonra bir NUL baytı var: yerler "
+                          "orada bitiyor, NUL ile ardından gelen %3 bayt okunmadı. İlk "
+                          "\"Kaydet\" eski dosyayı olduğu gibi %4 olarak saklar.")
+        .arg(shownPath(placesFilePath()))
+        .arg(read.endedAt)
+        .arg(read.notRead)
+        .arg(shownPath(backupPath()));
+}
+
+// Why the record dialog's field cannot go into a place's line, or nothing.
+std::optional<QString> fieldRefusal(const QString& name, const QString& text)
+{
+    if (trimPlaceText(text).isEmpty())
+        return QStringLiteral("%1 boş olamaz.").arg(name);
+    if (const std::optional<QString> why = unsavedCharacter(text))
+        return QStringLiteral("Bu yer kaydedilemez: %1 alanındaki %2.").arg(name, *why);
+    return std::nullopt;
+}
+
+// The settings window's three fields show `fields` (nothing, for none).
+void showFields(Tayarf* window, const PlaceFields& fields = {})
+{
+    setText(window->sehir, fields.city);
+    setText(window->enlem, fields.latitude);
+    setText(window->boylam, fields.longitude);
 }
 
 // Puts the line in its sorted place and returns its row.
@@ -223,10 +281,10 @@ void Tayarf::buildPlacesGroup()
 
 void Tayarf::yukleClick(QObject* /*Sender*/)
 {
-    setText(sehir, QString());
-    setText(enlem, QString());
-    setText(boylam, QString());
-    const QStringList lines = readPlacesFile(QString::fromUtf8(kPlacesFileName));
+    if (!placesMayGo())
+        return;
+    showFields(this);
+    const PlacesText read = loadPlacesFile(placesFilePath());
 
     // The combo's picked item stays picked when the file holds its line.
     const int pickedRow = rowOfMark(yerler, pickedMark());
@@ -238,30 +296,58 @@ void Tayarf::yukleClick(QObject* /*Sender*/)
         const QSignalBlocker blocker(yerler);
         yerler->clear();
     }
-    for (const QString& line : lines) {
+    for (const QString& line : read.lines) {
         const quint64 mark = newMark();
         if (pickedRow >= 0 && !pickedAgain.isValid() && line == picked)
             pickedAgain = mark;
         insertLine(yerler, line, mark, collator);
     }
     followList(yerler, pickedAgain);
+    savedLines_ = linesOf(yerler);
+    backupOnSave_ = read.cutShort();
+    if (read.cutShort())
+        services_.dialogs.message(cutShortMessage(read));
 }
 
 void Tayarf::kaydetClick(QObject* /*Sender*/)
 {
-    QStringList lines;
-    lines.reserve(yerler->count());
-    for (int row = 0; row < yerler->count(); ++row)
-        lines.append(yerler->item(row)->text());
-    writePlacesFile(QString::fromUtf8(kPlacesFileName), lines);
+    const QStringList lines = linesOf(yerler);
+    const bool keptOld =
+        writePlacesFile(placesFilePath(), lines, backupOnSave_ ? backupPath() : QString());
+    savedLines_ = lines;
+    backupOnSave_ = false;
+    if (keptOld)
+        services_.dialogs.message(
+            QStringLiteral("Yerler kaydedildi. Eski dosya olduğu gibi %1 olarak saklandı.")
+                .arg(shownPath(backupPath())));
+}
+
+bool Tayarf::placesUnsaved() const
+{
+    return linesOf(yerler) != savedLines_;
+}
+
+bool Tayarf::placesMayGo()
+{
+    if (!placesUnsaved())
+        return true;
+    switch (services_.dialogs.askYesNoCancel(
+        QStringLiteral("Yerler"),
+        QStringLiteral("Yer listesindeki değişiklikler kaydedilmedi. Kaydedilsin mi?"))) {
+    case Dialogs::Answer::Yes:
+        kaydetClick(kaydet);
+        return true;
+    case Dialogs::Answer::No:
+        return true;
+    case Dialogs::Answer::Cancel:
+        break;
+    }
+    return false;
 }
 
 void Tayarf::yerlerClick(QObject* /*Sender*/)
 {
-    const PlaceFields fields = placeFieldsShown(selectedLine(yerler));
-    setText(sehir, fields.city);
-    setText(enlem, fields.latitude);
-    setText(boylam, fields.longitude);
+    showFields(this, placeFieldsShown(selectedLine(yerler)));
 }
 
 void Tayarf::ekleClick(QObject* /*Sender*/)
@@ -284,9 +370,7 @@ void Tayarf::duzenleClick(QObject* /*Sender*/)
 
 void Tayarf::silClick(QObject* /*Sender*/)
 {
-    setText(sehir, QString());
-    setText(enlem, QString());
-    setText(boylam, QString());
+    showFields(this);
     const int row = selectedRow(yerler);
     if (row < 0)
         return;
@@ -303,6 +387,14 @@ void Tkayitf::tamamClick(QObject* /*Sender*/)
 {
     if (sehir->text().isEmpty() || enlem->text().isEmpty() || boylam->text().isEmpty())
         return;
+    // A field of blanks gives a place without a name or a number, and a
+    // character the file cannot hold would stop every later save.
+    for (auto [name, field] :
+         {std::pair{QStringLiteral("Şehir"), sehir}, std::pair{QStringLiteral("Enlem"), enlem},
+          std::pair{QStringLiteral("Boylam"), boylam}}) {
+        if (const std::optional<QString> refused = fieldRefusal(name, field->text()))
+            throw RecordRefused(*refused);
+    }
     QListWidget* list = ayarf->yerler;
     const QVariant picked = pickedMark();
     const QString line = placeLine(sehir->text(), enlem->text(), boylam->text());
@@ -328,6 +420,9 @@ void Tkayitf::tamamClick(QObject* /*Sender*/)
     const int row = insertLine(list, line, mark, placeCollator());
     selectRow(list, replaced >= 0 ? row : -1);
     followList(list, picked);
+    // The settings window's fields show the line as it now is, so that the
+    // next "Düzenle" starts from it and not from the line it replaced.
+    showFields(ayarf, placeFieldsShown(line));
 }
 
 void Tanaf::yereditChange(QObject* /*Sender*/)

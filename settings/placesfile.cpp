@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -84,6 +85,15 @@ QString saveTarget(const QString& path)
     return info.absoluteFilePath();
 }
 
+// Why a write stopped: what failed, the reason, and whether the new file had
+// already taken the old one's name (then only the folder's entry is unsure).
+struct WriteFailure
+{
+    QString what;
+    QString reason;
+    bool renamed = false;
+};
+
 // Once the new file has its name, the folder's entry must reach the disk too,
 // or a power cut could bring back the old file, or none.
 void syncFolder(const QString& folder)
@@ -98,31 +108,150 @@ void syncFolder(const QString& folder)
     }
     // Some file systems cannot flush a folder; they have nothing to flush.
     if (error != 0 && error != EINVAL && error != ENOTSUP)
-        throw zenitra::FileError(
-            QStringLiteral("Yerler yazıldı, ama %1 klasörü diske aktarılamadı: %2")
-                .arg(folder, systemReason(error)));
+        throw WriteFailure{folder, systemReason(error), true};
+}
+
+// Writes every byte, or gives the system's reason for stopping. QSaveFile's
+// own writing loses the reason when a write stops half way, as on a full disk
+// that takes the first part and refuses the rest, and says "Unknown error";
+// through its descriptor the reason is the system's.
+int writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (wrote > 0)
+            done += wrote;
+        else if (wrote == 0)
+            return EIO;
+        else if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+// Puts `bytes` in the place of the regular file `target` (or where none is
+// yet) through a new file in its folder; a new file gets `modeWhenNew` when
+// one is given. Throws WriteFailure; the old file stays whole until the
+// rename.
+void replaceWhole(const QString& target, const QByteArray& bytes,
+                  std::optional<mode_t> modeWhenNew = std::nullopt)
+{
+    const QString folder = QFileInfo(target).absolutePath();
+    const bool kept = QFileInfo::exists(target);
+    // QSaveFile writes a new file beside the old one, copies the old one's
+    // permissions to it, flushes it to disk and renames it over the old one.
+    // It ignores a failing flush to disk, and leaves the folder unflushed.
+    // It never opens the old file, and the new one it makes itself, unnamed
+    // (O_TMPFILE) or under a fresh name (O_EXCL), so it is a regular file and
+    // its opening cannot wait; should the old one turn into a FIFO after the
+    // check before, the rename replaces it without opening it. Where the file
+    // system takes unnamed files, a save killed before the rename leaves
+    // nothing, or a whole new file under a name of its own, never half of
+    // one; a save of ours would have to do all that again.
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        throw WriteFailure{newFileIn(folder), file.errorString()};
+    const auto fail = [&](int error) {
+        file.cancelWriting();
+        throw WriteFailure{target, systemReason(error)};
+    };
+    if (const int error = writeAll(file.handle(), bytes); error != 0)
+        fail(error);
+    if (!kept && modeWhenNew && ::fchmod(file.handle(), *modeWhenNew) != 0)
+        fail(errno);
+    if (::fsync(file.handle()) != 0)
+        fail(errno);
+    if (!file.commit())
+        throw WriteFailure{target, file.errorString()};
+    syncFolder(folder);
+}
+
+// The target of a save, checked before anything is written: only a regular
+// file is replaced. A FIFO, a socket or a device in its place was put there on
+// purpose and stays; a folder is no old file. A file made read-only is meant
+// to stay as it is (QSaveFile refuses it too, but its message would blame the
+// folder). `failed` makes the error from what and why, and whether an old
+// file stays.
+template <typename Failed> void checkTarget(const QString& target, Failed failed)
+{
+    if (const auto refused = checkReplaceable(target)) {
+        if (refused->folder)
+            throw failed(newFileIn(refused->where), refused->reason(), false);
+        const bool oldStays =
+            refused->kind != FileKind::Missing && refused->kind != FileKind::Folder;
+        throw failed(target, refused->reason(), oldStays);
+    }
+    const bool kept = QFileInfo::exists(target);
+    if (kept && ::access(QFile::encodeName(target).constData(), W_OK) != 0)
+        throw failed(target, systemReason(errno), kept);
+}
+
+// Reads an open regular file from where it stands to its end: the reads take
+// what is there and never wait for more. 0, or the system's reason.
+int readAll(int fd, QByteArray& bytes)
+{
+    struct stat info = {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        bytes.reserve(qsizetype(info.st_size));
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got > 0)
+            bytes.append(chunk, got);
+        else if (got == 0)
+            return 0;
+        else if (errno != EINTR)
+            return errno;
+    }
 }
 
 } // namespace
 
-QStringList placesLines(const QByteArray& bytes)
+PlacesText placesText(const QByteArray& bytes)
 {
+    PlacesText read;
     const qsizetype end = bytes.indexOf('\0');
+    if (end >= 0) {
+        read.endedAt = end;
+        read.notRead = bytes.size() - end;
+    }
     const QString text = fromWindows1254(end < 0 ? bytes : bytes.first(end));
-    QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t unit = text.at(i).unicode();
         if (unit != u'\r' && unit != u'\n')
             continue;
-        lines.append(text.sliced(start, i - start));
+        read.lines.append(text.sliced(start, i - start));
         if (unit == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
             ++i;
         start = i + 1;
     }
     if (start < text.size())
-        lines.append(text.sliced(start));
-    return lines;
+        read.lines.append(text.sliced(start));
+    return read;
+}
+
+std::optional<QString> unsavedCharacter(const QString& text)
+{
+    const qsizetype breakAt = firstBreak(text);
+    const auto breaks = [&] {
+        const bool endsText = text.at(breakAt) == u'\0';
+        return QStringLiteral("%1 karakteri dosyada %2")
+            .arg(characterName(text.at(breakAt).unicode()),
+                 endsText ? QStringLiteral("yazının sonu sayılır")
+                          : QStringLiteral("satırı böler"));
+    };
+    try {
+        toWindows1254(text);
+    } catch (const NotInCodePage& refused) {
+        if (breakAt >= 0 && breakAt < refused.position())
+            return breaks();
+        return refused.text();
+    }
+    if (breakAt >= 0)
+        return breaks();
+    return std::nullopt;
 }
 
 QByteArray placesBytes(const QStringList& lines)
@@ -130,30 +259,15 @@ QByteArray placesBytes(const QStringList& lines)
     QByteArray bytes;
     for (qsizetype index = 0; index < lines.size(); ++index) {
         const QString& line = lines.at(index);
-        const qsizetype breakAt = firstBreak(line);
-        const auto refuseBreak = [&] {
-            const bool endsText = line.at(breakAt) == u'\0';
-            return lineRefused(index, line,
-                               QStringLiteral("%1 karakteri dosyada %2")
-                                   .arg(characterName(line.at(breakAt).unicode()),
-                                        endsText ? QStringLiteral("yazının sonu sayılır")
-                                                 : QStringLiteral("satırı böler")));
-        };
-        try {
-            bytes += toWindows1254(line);
-        } catch (const NotInCodePage& refused) {
-            if (breakAt >= 0 && breakAt < refused.position())
-                throw refuseBreak();
-            throw lineRefused(index, line, refused.text());
-        }
-        if (breakAt >= 0)
-            throw refuseBreak();
+        if (const std::optional<QString> why = unsavedCharacter(line))
+            throw lineRefused(index, line, *why);
+        bytes += toWindows1254(line);
         bytes += "\r\n";
     }
     return bytes;
 }
 
-QStringList readPlacesFile(const QString& path)
+PlacesText loadPlacesFile(const QString& path)
 {
     const QString shown = QFileInfo(path).absoluteFilePath();
     // Not through QFile: it would open a FIFO put in the file's place and
@@ -162,71 +276,56 @@ QStringList readPlacesFile(const QString& path)
     if (!file)
         throw zenitra::FileError(
             QStringLiteral("Dosya açılamadı: %1: %2.").arg(shown, file.refusal.reason()));
-    // A regular file: the reads take what is there and never wait for more.
     QByteArray bytes;
-    struct stat info = {};
-    if (::fstat(file.fd.get(), &info) == 0 && info.st_size > 0)
-        bytes.reserve(qsizetype(info.st_size));
-    char chunk[65536];
-    for (;;) {
-        const ssize_t got = ::read(file.fd.get(), chunk, sizeof chunk);
-        if (got > 0) {
-            bytes.append(chunk, got);
-        } else if (got == 0) {
-            break;
-        } else if (errno != EINTR) {
-            throw zenitra::FileError(
-                QStringLiteral("Dosya okunamadı: %1: %2.").arg(shown, systemReason(errno)));
-        }
-    }
-    return placesLines(bytes);
+    if (const int error = readAll(file.fd.get(), bytes); error != 0)
+        throw zenitra::FileError(
+            QStringLiteral("Dosya okunamadı: %1: %2.").arg(shown, systemReason(error)));
+    return placesText(bytes);
 }
 
-void writePlacesFile(const QString& path, const QStringList& lines)
+bool writePlacesFile(const QString& path, const QStringList& lines, const QString& backup)
 {
     const QByteArray bytes = placesBytes(lines);
     const QString target = saveTarget(path);
-    const QFileInfo existing(target);
-    const QString folder = existing.absolutePath();
-    // Only a regular file is replaced. A FIFO, a socket or a device in its
-    // place was put there on purpose and stays; a folder is no old file.
-    if (const auto refused = checkReplaceable(target)) {
-        if (refused->folder)
-            throw saveFailed(newFileIn(refused->where), refused->reason(), false);
-        const bool oldStays =
-            refused->kind != FileKind::Missing && refused->kind != FileKind::Folder;
-        throw saveFailed(target, refused->reason(), oldStays);
-    }
-    const bool kept = existing.exists();
-    // A file made read-only is meant to stay as it is. QSaveFile refuses it
-    // too, but its message would blame the folder.
-    if (kept && ::access(QFile::encodeName(target).constData(), W_OK) != 0)
-        throw saveFailed(target, systemReason(errno), kept);
+    checkTarget(target, saveFailed);
+    const bool kept = QFileInfo::exists(target);
 
-    // QSaveFile writes a new file beside the old one, copies the old one's
-    // permissions to it, flushes it to disk and renames it over the old one.
-    // It ignores a failing flush to disk, and leaves the folder unflushed.
-    // It never opens the old file, and the new one it makes itself, unnamed
-    // (O_TMPFILE) or under a fresh name (O_EXCL), so it is a regular file and
-    // its opening cannot wait; should the old one turn into a FIFO after the
-    // check above, the rename replaces it without opening it. Where the file
-    // system takes unnamed files, a save killed before the rename leaves
-    // nothing, or a whole new file under a name of its own, never half of
-    // one; a save of ours would have to do all that again.
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        throw saveFailed(newFileIn(folder), file.errorString(), kept);
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw saveFailed(target, reason, kept);
+    const bool backedUp = kept && !backup.isEmpty();
+    if (backedUp) {
+        const QString keptAs = saveTarget(backup);
+        // Nothing has been written over: the old file is still whole.
+        const auto backupFailed = [&](const QString& what, const QString& reason, bool) {
+            const QString where = QStringLiteral("eski dosya %1 olarak saklanamadı").arg(keptAs);
+            return saveFailed(what == keptAs ? where : where + QStringLiteral(": ") + what, reason,
+                              true);
+        };
+        checkTarget(keptAs, backupFailed);
+        // Not through QFile, for the same reason as a load.
+        const OpenedFile old = openRegularFile(target, O_RDONLY);
+        if (!old)
+            throw backupFailed(target, old.refusal.reason(), true);
+        QByteArray oldBytes;
+        struct stat info = {};
+        if (::fstat(old.fd.get(), &info) != 0)
+            throw backupFailed(target, systemReason(errno), true);
+        if (const int error = readAll(old.fd.get(), oldBytes); error != 0)
+            throw backupFailed(target, systemReason(error), true);
+        try {
+            // A new backup is as private as the file it keeps.
+            replaceWhole(keptAs, oldBytes, mode_t(info.st_mode & 07777));
+        } catch (const WriteFailure& failure) {
+            throw backupFailed(failure.what, failure.reason, true);
+        }
     }
-    if (::fsync(file.handle()) != 0) {
-        const QString reason = systemReason(errno);
-        file.cancelWriting();
-        throw saveFailed(target, reason, kept);
+
+    try {
+        replaceWhole(target, bytes);
+    } catch (const WriteFailure& failure) {
+        if (failure.renamed)
+            throw zenitra::FileError(
+                QStringLiteral("Yerler yazıldı, ama %1 klasörü diske aktarılamadı: %2")
+                    .arg(failure.what, failure.reason));
+        throw saveFailed(failure.what, failure.reason, kept);
     }
-    if (!file.commit())
-        throw saveFailed(target, file.errorString(), kept);
-    syncFolder(folder);
+    return backedUp;
 }

@@ -8,6 +8,7 @@
 #include "solar/guneskonumu.h"
 #include "solar/resulttexts.h"
 #include "toolkit/clock.h"
+#include "toolkit/errors.h"
 #include "toolkit/numbers.h"
 #include "toolkit/quietset.h"
 #include "toolkit/statusreports.h"
@@ -18,6 +19,17 @@
 #include <QPushButton>
 #include <QTimeEdit>
 
+namespace {
+
+// "Enlem -90 ile 90 arasında olmalı: '95'"
+zenitra::HandlerError outOfRange(const char* field, int limit, const QString& text)
+{
+    return zenitra::HandlerError(QStringLiteral("%1 -%2 ile %2 arasında olmalı: '%3'")
+                                     .arg(QLatin1String(field), QString::number(limit), text));
+}
+
+} // namespace
+
 void Tanaf::formulbulClick(QObject* /*Sender*/)
 {
     formulbulRun(RunOrigin::Operator);
@@ -25,13 +37,17 @@ void Tanaf::formulbulClick(QObject* /*Sender*/)
 
 void Tanaf::formulbulRun(RunOrigin origin)
 {
-    // The inputs in this order; the first that does not convert ends the run
-    // before anything is stored or shown.
+    // The inputs in this order; the first that does not convert, or names no
+    // place on the globe, ends the run before anything is stored or shown.
     gunesgirdisi girdi{};
     girdi.tarih = tarihedit->date();
     girdi.saatdilimi = zoneOfItem(saatdilimiedit->currentText());
     girdi.boylam = zenitra::textToFloat(boylamedit->text());
+    if (!longitudeOnTheGlobe(girdi.boylam))
+        throw outOfRange("Boylam", kLongitudeLimit, boylamedit->text());
     girdi.enlem = zenitra::textToFloat(enlemedit->text());
+    if (!latitudeOnTheGlobe(girdi.enlem))
+        throw outOfRange("Enlem", kLatitudeLimit, enlemedit->text());
     girdi.gunisigi = zenitra::textToInt(gunisigiedit->currentText());
     girdi.saat = zenitra::hoursOf(saatedit->time());
 

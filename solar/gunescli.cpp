@@ -26,8 +26,8 @@ Options:
   --time HH:MM[:SS]   clock time of day, 24-hour, including daylight saving
   --zone Z            time zone, whole hours east of universal time, -12 to +11
   --dst D             daylight saving: hours the clock runs ahead, 0, 1 or 2
-  --lat LATITUDE      latitude in degrees, north positive
-  --lon LONGITUDE     longitude in degrees, east positive
+  --lat LATITUDE      latitude in degrees, north positive, -90 to 90
+  --lon LONGITUDE     longitude in degrees, east positive, -180 to 180
   --locale NAME       read --lat and --lon and print numbers with this locale's
                       decimal separator (for example tr_TR: 39,9); without it
                       the separator is the point
@@ -39,7 +39,7 @@ Options:
 
 Output, one line per result, the field's name, a blank and its text:
   durum               normal, batmaz (the sun never sets) or dogmaz (it never rises)
-  azimuthaciedit      azimuth, degrees from north, clockwise
+  azimuthaciedit      azimuth, degrees from north, clockwise, 0 to below 360
   Altitudeaciedit     altitude, degrees
   deklinasyonaciedit  declination, degrees
   dogusedit           sunrise, hh:nn AM/PM
@@ -59,7 +59,10 @@ the fields above in that order. Columns are separated by a comma, or by a
 semicolon where the locale's decimal separator is a comma; a field that holds
 the separator or a double quote is quoted, with its quotes doubled.
 
-Exit status: 0 done, 2 a bad or missing argument (named on standard error).
+Each option is given at most once.
+
+Exit status: 0 done, 2 a bad, missing or repeated argument (named on standard
+error).
 )";
 
 // A bad or missing argument; its text names the argument.
@@ -95,6 +98,14 @@ public:
             if (text.endsWith(u'.'))
                 text.chop(1);
             throw UsageError{text};
+        }
+        // The parser keeps the last of a repeated option's values, which would
+        // silently drop the others.
+        QStringList seen;
+        for (const QString& name : parser_.optionNames()) {
+            if (seen.contains(name))
+                throw UsageError{QStringLiteral("--%1 given twice").arg(name)};
+            seen.append(name);
         }
         if (!parser_.positionalArguments().isEmpty())
             throw UsageError{
@@ -172,14 +183,20 @@ int wholeArgument(const Arguments& arguments, const char* name, int lowest, int 
     return *value;
 }
 
-long double degreesArgument(const Arguments& arguments, const char* name, const QLocale& locale)
+// A latitude or longitude in degrees, on the globe or refused as not `expected`.
+long double degreesArgument(const Arguments& arguments, const char* name, const QLocale& locale,
+                            bool (*onTheGlobe)(long double), const char* expected)
 {
     const QString text = arguments.required(name);
+    long double degrees = 0;
     try {
-        return zenitra::textToFloat(text, locale);
+        degrees = zenitra::textToFloat(text, locale);
     } catch (const zenitra::ConversionError& error) {
         throw UsageError{QStringLiteral("--%1: %2").arg(QLatin1String(name), error.text())};
     }
+    if (!onTheGlobe(degrees))
+        badValue(name, text, expected);
+    return degrees;
 }
 
 QLocale localeArgument(const Arguments& arguments)
@@ -219,8 +236,10 @@ Request requestOf(const QStringList& args)
     girdi.saatdilimi =
         wholeArgument(arguments, "zone", -12, 11, "a whole number of hours from -12 to +11");
     girdi.gunisigi = wholeArgument(arguments, "dst", 0, 2, "0, 1 or 2");
-    girdi.enlem = degreesArgument(arguments, "lat", request.locale);
-    girdi.boylam = degreesArgument(arguments, "lon", request.locale);
+    girdi.enlem = degreesArgument(arguments, "lat", request.locale, latitudeOnTheGlobe,
+                                  "a latitude from -90 to 90");
+    girdi.boylam = degreesArgument(arguments, "lon", request.locale, longitudeOnTheGlobe,
+                                   "a longitude from -180 to 180");
     return request;
 }
 

@@ -2,8 +2,7 @@
 //
 // The x87 sine and cosine dominate the cost of the plain formulas, so each
 // angle's sine and cosine are evaluated once, together, by sinCos
-// (solar/sincos.h) and reused wherever the steps need them; sin(theta) is
-// sqrt(1 - cos^2) of the zenith cosine already at hand, sin(2B) is
+// (solar/sincos.h) and reused wherever the steps need them; sin(2B) is
 // 2 sin B cos B, and dcos(90.833) is a constant. solar/guneskonumureference.cpp
 // spells the same steps out with one library call per use; the tests and the
 // benchmark hold the two to the same shown texts.
@@ -11,9 +10,11 @@
 // Where a formula has no value, this is what the calculation gives (the rules
 // live in solar/solarrules.h, shared with the reference form), so that no NaN
 // or infinity ever reaches a result field:
-// - Arccosine and arcsine arguments carried a hair beyond +-1 by rounding are
-//   clamped to [-1, 1]. With the sun exactly overhead or at the nadir (zenith
-//   cosine +-1, sin(theta) 0) the azimuth's arcsine argument is taken as 0.
+// - Arccosine arguments carried a hair beyond +-1 by rounding are clamped to
+//   [-1, 1].
+// - The azimuth comes from the sun's east and north parts together, so it
+//   covers the whole circle, in [0, 360). With the sun exactly overhead or at
+//   the nadir (both parts 0) it is that of noon: 180 where phi >= delta, else 0.
 // - Sunrise azimuth where |dsin(delta) / dcos(phi)| > 1 (latitudes just
 //   poleward of 90 - |delta| that still see the sun thanks to the 0.833 degree
 //   allowance): the argument is clamped, so the sun rises and sets due north
@@ -114,11 +115,7 @@ gunessonucu guneskonumu(const gunesgirdisi& girdi)
     const SinCos h = dsincos(H);
     const long double zenithCos = clampUnit(sinSin + cosCos * h.cos);
     r.yukseklik = 90 - kDegreesPerRadian * std::acos(zenithCos);
-    const long double sinTheta = std::sqrt((1 - zenithCos) * (1 + zenithCos));
-    long double A = std::asin(azimuthArgument(d.cos * h.sin, zenithCos, sinTheta));
-    if (t.phi - delta < 0)
-        A = kPi - A;
-    r.azimuth = 180 - kDegreesPerRadian * A;
+    r.azimuth = azimuthOf(d.cos * h.sin, p.cos * d.sin - p.sin * d.cos * h.cos, t.phi, delta);
 
     const long double Q = kCosSunriseZenith / cosCos + (-dtan(delta)) * dtan(t.phi);
     riseAndSet(r, t, Q, H, [&] { return d.sin / p.cos; });

@@ -38,7 +38,7 @@ struct gunessonucu
     long double gunortasi = 0;      // solar noon, clock hours, may be 24 or more
     long double deklinasyon = 0;    // declination, degrees
     long double yukseklik = 0;      // altitude at T, degrees
-    long double azimuth = 0;        // azimuth at T, degrees from north, clockwise
+    long double azimuth = 0;        // azimuth at T, degrees from north, clockwise, [0, 360)
     long double ogleyuksekligi = 0; // altitude at solar noon, degrees
     Durum durum = Durum::normal;
     long double dogus = 0;        // sunrise, clock hours (not wrapped into 0 to 24)
@@ -57,4 +57,20 @@ long double dsin(long double degrees);
 long double dtan(long double degrees);
 
 // The calculation: pure, allocation-free, the same answer for the same input.
+// It gives a finite answer for any finite input; the main window's command and
+// the calculator tool ask it only for places on the globe.
 gunessonucu guneskonumu(const gunesgirdisi& girdi);
+
+// The places on the globe: latitude -90 to 90, longitude -180 to 180, both ends
+// included. Beyond them the formulas still give numbers, but of no place (at
+// latitude 95 the sun "never rises" while it stands 18 degrees high).
+inline constexpr int kLatitudeLimit = 90;
+inline constexpr int kLongitudeLimit = 180;
+inline bool latitudeOnTheGlobe(long double degrees)
+{
+    return degrees >= -kLatitudeLimit && degrees <= kLatitudeLimit;
+}
+inline bool longitudeOnTheGlobe(long double degrees)
+{
+    return degrees >= -kLongitudeLimit && degrees <= kLongitudeLimit;
+}

@@ -24,12 +24,10 @@ gunessonucu guneskonumuReference(const gunesgirdisi& girdi)
     const long double H = (M + 180 - t.L) - 15 * ((t.T - t.D) + E);
     const long double zenithCos =
         clampUnit(dsin(t.phi) * dsin(delta) + dcos(t.phi) * dcos(delta) * dcos(H));
-    const long double theta = std::acos(zenithCos);
-    r.yukseklik = 90 - kDegreesPerRadian * theta;
-    long double A = std::asin(azimuthArgument(dcos(delta) * dsin(H), zenithCos, std::sin(theta)));
-    if (t.phi - delta < 0)
-        A = kPi - A;
-    r.azimuth = 180 - kDegreesPerRadian * A;
+    r.yukseklik = 90 - kDegreesPerRadian * std::acos(zenithCos);
+    const long double east = dcos(delta) * dsin(H);
+    const long double north = dcos(t.phi) * dsin(delta) - dsin(t.phi) * dcos(delta) * dcos(H);
+    r.azimuth = azimuthOf(east, north, t.phi, delta);
 
     const long double Q =
         dcos(90.833L) / (dcos(t.phi) * dcos(delta)) + (-dtan(delta)) * dtan(t.phi);

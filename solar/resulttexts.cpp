@@ -3,12 +3,24 @@
 #include "toolkit/errors.h"
 #include "toolkit/numbers.h"
 
+namespace {
+
+// The azimuth lies in [0, 360); one a hair below 360 rounds to "360.000",
+// which is due north and shows as "0.000".
+QString azimuthText(long double azimuth, const QLocale& locale)
+{
+    const QString text = zenitra::formatFixed3(azimuth, locale);
+    return text == zenitra::formatFixed3(360, locale) ? zenitra::formatFixed3(0, locale) : text;
+}
+
+} // namespace
+
 ResultTexts resultTexts(const gunessonucu& sonuc, const QLocale& locale)
 {
     using zenitra::formatClockTime;
     using zenitra::formatFixed3;
     ResultTexts texts;
-    texts.azimuthaciedit = formatFixed3(sonuc.azimuth, locale);
+    texts.azimuthaciedit = azimuthText(sonuc.azimuth, locale);
     texts.Altitudeaciedit = formatFixed3(sonuc.yukseklik, locale);
     texts.deklinasyonaciedit = formatFixed3(sonuc.deklinasyon, locale);
     texts.dogusedit = formatClockTime(sonuc.dogus);

@@ -8,7 +8,8 @@
 
 // The ten result fields of the main window, as texts, each under the name of
 // the field it goes to: angles with "%3.3f" in the locale's decimal separator,
-// clock times as "hh:nn AM/PM".
+// clock times as "hh:nn AM/PM". The azimuth shows in [0.000, 360.000): one that
+// rounds to 360.000 shows 0.000.
 struct ResultTexts
 {
     QString azimuthaciedit;

@@ -37,15 +37,26 @@ inline long double wrapNoon(long double noon)
     return remainder < 0 ? remainder + 24 : 0;
 }
 
-// The arcsine argument of the azimuth. With the sun overhead or at the nadir
-// (zenith cosine +-1, sin(theta) zero) the direction is undefined: take 0
-// rather than divide 0 by 0.
-inline long double azimuthArgument(long double numerator, long double zenithCos,
-                                   long double sinTheta)
+// The azimuth in degrees from north, clockwise, in [0, 360), from the parts of
+// the sun's horizontal direction toward east (dcos(delta) dsin(H): H is
+// positive before noon, with the sun in the east) and toward north (dcos(phi)
+// dsin(delta) - dsin(phi) dcos(delta) dcos(H)). Both parts together give the
+// quadrant; the sine of the azimuth alone tells east from west but not the
+// pole's side of the east-west line from the equator's. With the sun exactly
+// overhead or underfoot both parts are 0 and the direction is undefined: the
+// azimuth is then that of noon, 180 where phi >= delta and 0 where phi < delta.
+inline long double azimuthOf(long double east, long double north, long double latitude,
+                             long double declination)
 {
-    if (zenithCos >= 1 || zenithCos <= -1)
+    if (east == 0 && north == 0)
+        return latitude - declination < 0 ? 0 : 180;
+    long double degrees = kDegreesPerRadian * std::atan2(east, north);
+    if (degrees < 0)
+        degrees += 360;
+    // -0 (due north, a hair west of it) and a sum rounded up to 360 are due north.
+    if (degrees == 0 || degrees >= 360)
         return 0;
-    return clampUnit(numerator / sinTheta);
+    return degrees;
 }
 
 // 90 - 12 H / (batis - dogus). A day of no length (Q exactly 1, or a longitude

@@ -193,12 +193,13 @@ void TestAbout::firstShowingCentresOverTheMainWindow_data()
 {
     // The main window, never shown here, has no frame yet: its frame is its
     // 792 x 156 client area, and the about window's is taken as its 384 x 526.
+    // The test platform's screen is 800 x 800, and the window stays whole on it.
     QTest::addColumn<QPoint>("mainWindow");
     QTest::addColumn<QPoint>("expected");
-    QTest::newRow("designed place") << QPoint(213, 457) << QPoint(213 + 204, 457 - 185);
+    QTest::newRow("designed place") << QPoint(213, 457) << QPoint(800 - 384, 457 - 185);
     QTest::newRow("near the top-left corner") << QPoint(10, 20) << QPoint(214, 0);
     QTest::newRow("past the left edge") << QPoint(-300, 300) << QPoint(0, 115);
-    QTest::newRow("far down and right") << QPoint(900, 700) << QPoint(1104, 515);
+    QTest::newRow("far down and right") << QPoint(900, 700) << QPoint(800 - 384, 800 - 526);
 }
 
 void TestAbout::firstShowingCentresOverTheMainWindow()
@@ -222,7 +223,7 @@ void TestAbout::laterShowingsKeepTheirPlace()
         // The operator drags the window elsewhere.
         hakkindaf->move(40, 60);
     }));
-    QCOMPARE(first, QPoint(417, 272));
+    QCOMPARE(first, QPoint(800 - 384, 272));
 
     // The main window moves; the about window does not follow it.
     w.move(500, 500);

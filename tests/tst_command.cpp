@@ -2,6 +2,7 @@
 #include "settings/ayar.h"
 #include "support/programfixture.h"
 #include "toolkit/statuspanels.h"
+#include "toolkit/windowtimer.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -56,6 +57,8 @@ private slots:
     void targetIsWrittenLast();
     void badInputIsReportedAndWritesNothing_data();
     void badInputIsReportedAndWritesNothing();
+    void theGlobesEdgesAreTaken_data();
+    void theGlobesEdgesAreTaken();
     void settingsWindowShowingWritesNoField();
     void sunThatNeverSetsOrRises_data();
     void sunThatNeverSetsOrRises();
@@ -103,14 +106,14 @@ void TestCommand::resultsInBothLocales_data()
     decimals.longitude = QStringLiteral("30,000");
     QTest::newRow("comma locale, typed decimals") << kTurkishLocale << decimals << turkish;
 
-    // A zone item with an abbreviation: only its leading number counts.
+    // A zone item with an abbreviation: only its leading number counts. The
+    // sun is then below the horizon, a little east of north.
     Inputs pst;
     pst.zoneIndex = 4; // "-08  (PST)"
     pst.dstIndex = 0;
     QTest::newRow("PST item") << kPointLocale << pst
-                              << QStringList{"172.714",  "-26.204", "23.449", "06:31 PM",
-                                             "09:31 AM", "-0.025",  "58.704", "301.296",
-                                             "02:01 AM", "239.538"};
+                              << QStringList{"7.286",  "-26.204", "23.449",  "06:31 PM", "09:31 AM",
+                                             "-0.025", "58.704",  "301.296", "02:01 AM", "239.538"};
 }
 
 void TestCommand::resultsInBothLocales()
@@ -160,6 +163,7 @@ void TestCommand::badInputIsReportedAndWritesNothing_data()
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
 
     const QList<QPair<QLocale, QStringList>> badTexts{
         {kPointLocale, {"", "-", "1.2.3", "4a0", "abc", "40,5", "1,234", " ", "--1", "inf"}},
@@ -169,10 +173,34 @@ void TestCommand::badInputIsReportedAndWritesNothing_data()
         for (const char* field : {"enlemedit", "boylamedit"}) {
             for (const QString& text : texts) {
                 QTest::addRow("%s %s '%s'", qPrintable(locale.name()), field, qPrintable(text))
-                    << locale << QString::fromLatin1(field) << text;
+                    << locale << QString::fromLatin1(field) << text
+                    << QStringLiteral("'%1' is not a valid floating point value").arg(text);
             }
         }
     }
+
+    // Numbers that name no place on the globe.
+    const QString north = QStringLiteral("Enlem -90 ile 90 arasında olmalı: '%1'");
+    const QString east = QStringLiteral("Boylam -180 ile 180 arasında olmalı: '%1'");
+    const struct
+    {
+        QLocale locale;
+        const char* field;
+        QString text;
+        QString message;
+    } offTheGlobe[] = {
+        {kPointLocale, "enlemedit", "95", north},
+        {kPointLocale, "enlemedit", "-90.001", north},
+        {kPointLocale, "enlemedit", "1e400", north},
+        {kTurkishLocale, "enlemedit", "90,5", north},
+        {kPointLocale, "boylamedit", "180.5", east},
+        {kPointLocale, "boylamedit", "-1e300", east},
+        {kTurkishLocale, "boylamedit", "-180,01", east},
+    };
+    for (const auto& row : offTheGlobe)
+        QTest::addRow("%s %s '%s'", qPrintable(row.locale.name()), row.field, qPrintable(row.text))
+            << row.locale << QString::fromLatin1(row.field) << row.text
+            << row.message.arg(row.text);
 }
 
 void TestCommand::badInputIsReportedAndWritesNothing()
@@ -180,6 +208,7 @@ void TestCommand::badInputIsReportedAndWritesNothing()
     QFETCH(QLocale, locale);
     QFETCH(QString, field);
     QFETCH(QString, text);
+    QFETCH(QString, message);
     QLocale::setDefault(locale);
     enter(Inputs{});
     Tanaf& w = window();
@@ -192,16 +221,61 @@ void TestCommand::badInputIsReportedAndWritesNothing()
     enter(other);
     w.findChild<QLineEdit*>(field)->setText(text);
     w.formulbul->click();
-    QCOMPARE(fixture->dialogs.messages,
-             QStringList{QStringLiteral("'%1' is not a valid floating point value").arg(text)});
+    QCOMPARE(fixture->dialogs.messages, QStringList{message});
     QCOMPARE(resultTextsOf(w), before);
     QCOMPARE(w.ogleyuksekligi, noonBefore);
 
-    // The program goes on: the next good run works.
+    // In a tick of automatic run it goes to status panel 1, without a box,
+    // until a tick gets through again.
+    const QString resting = w.Durum->panelText(1);
+    emit w.engine().otomatikcalistirtmr->tick();
+    QCOMPARE(fixture->dialogs.messages.size(), 1);
+    QCOMPARE(w.Durum->panelText(1), message);
+    QCOMPARE(resultTextsOf(w), before);
+
+    // The program goes on: the next good run works. (The tick took the date
+    // and time to the clock's.)
+    enter(other);
     w.findChild<QLineEdit*>(field)->setText(QStringLiteral("30"));
     w.formulbul->click();
     QCOMPARE(fixture->dialogs.messages.size(), 1);
     QVERIFY(resultTextsOf(w) != before);
+    emit w.engine().otomatikcalistirtmr->tick();
+    QCOMPARE(w.Durum->panelText(1), resting);
+}
+
+void TestCommand::theGlobesEdgesAreTaken_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("latitude");
+    QTest::addColumn<QString>("longitude");
+
+    QTest::newRow("north pole") << kPointLocale << "90"
+                                << "30";
+    QTest::newRow("south pole") << kPointLocale << "-90"
+                                << "30";
+    QTest::newRow("date line, east") << kPointLocale << "40"
+                                     << "180";
+    QTest::newRow("date line, west") << kTurkishLocale << "40"
+                                     << "-180,0";
+}
+
+void TestCommand::theGlobesEdgesAreTaken()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, latitude);
+    QFETCH(QString, longitude);
+    QLocale::setDefault(locale);
+    Inputs in;
+    in.latitude = latitude;
+    in.longitude = longitude;
+    enter(in);
+    Tanaf& w = window();
+    w.formulbul->click();
+    // At a pole the only box is the sun's own (it never sets or never rises).
+    for (const QString& shown : std::as_const(fixture->dialogs.messages))
+        QVERIFY2(shown.startsWith(QStringLiteral("Güneş asla")), qPrintable(shown));
+    QVERIFY(!w.azimuthaciedit->text().isEmpty());
 }
 
 void TestCommand::settingsWindowShowingWritesNoField()

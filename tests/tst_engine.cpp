@@ -27,6 +27,7 @@ class NoDialogs : public Dialogs
 public:
     void message(const QString&) override {}
     bool askYesNo(const QString&, const QString&) override { return false; }
+    Answer askYesNoCancel(const QString&, const QString&) override { return Answer::Cancel; }
     QString input(const QString&, const QString&, const QString& initial) override
     {
         return initial;

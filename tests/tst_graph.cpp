@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 #include "support/programfixture.h"
 #include "toolkit/rotatableimage.h"
+#include "toolkit/windowplacement.h"
 #include "views/resim.h"
 
 #include <QLineEdit>
@@ -114,11 +115,20 @@ void TestGraph::placeAboveTheMainWindow_data()
     const QRect screen(0, 0, 1280, 1024);
     // Room above: exactly above, left edges aligned.
     QTest::newRow("room above") << QRect(213, 600, 792, 156) << screen << QRect(213, 101, 799, 499);
-    // The designed top of 457 leaves no room: moved down just enough.
-    QTest::newRow("designed place")
+    // A main window left where the graph window has no room above it: moved
+    // down to the screen's top, over the main window.
+    QTest::newRow("no room above")
         << QRect(213, 457, 792, 156) << screen << QRect(213, 0, 799, 499);
     QTest::newRow("below a top panel")
         << QRect(213, 457, 792, 156) << QRect(0, 27, 1280, 997) << QRect(213, 27, 799, 499);
+    QTest::newRow("past the right edge")
+        << QRect(900, 600, 792, 156) << screen << QRect(481, 101, 799, 499);
+    QTest::newRow("past the left edge")
+        << QRect(-50, 600, 792, 156) << screen << QRect(0, 101, 799, 499);
+    QTest::newRow("second screen to the right")
+        << QRect(2100, 600, 792, 156) << QRect(1280, 0, 1024, 768) << QRect(1505, 101, 799, 499);
+    QTest::newRow("800 x 600") << QRect(1, 444, 792, 156) << QRect(0, 0, 800, 600)
+                               << QRect(1, 0, 799, 499);
 }
 
 void TestGraph::placeAboveTheMainWindow()
@@ -126,7 +136,8 @@ void TestGraph::placeAboveTheMainWindow()
     QFETCH(QRect, mainFrame);
     QFETCH(QRect, available);
     QFETCH(QRect, place);
-    QCOMPARE(graphWindowPlace(mainFrame, available), place);
+    QCOMPARE(graphWindowPlace(mainFrame, QSize(Tresimf::kWidth, Tresimf::kHeight), available),
+             place);
 }
 
 QTEST_MAIN(TestGraph)

@@ -64,8 +64,12 @@ private slots:
     void printsATable_data();
     void printsATable();
     void quotesNothingItDoesNotHaveTo();
+    void azimuthOnThePolesSide_data();
+    void azimuthOnThePolesSide();
     void refusesBadArguments_data();
     void refusesBadArguments();
+    void takesEveryPlaceOnTheGlobe_data();
+    void takesEveryPlaceOnTheGlobe();
     void helpDocumentsEveryOption();
     void theBuiltToolRuns();
 };
@@ -160,6 +164,41 @@ void TestGunesCli::quotesNothingItDoesNotHaveTo()
     QVERIFY(!r.out.contains(u'"'));
 }
 
+void TestGunesCli::azimuthOnThePolesSide_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("lines"); // lines the output holds
+
+    const QStringList ankara{"--date", "2026-06-21", "--zone", "+02",   "--dst",
+                             "1",      "--lat",      "39.93",  "--lon", "32.86"};
+    // North of the east-west line after sunrise and before sunset, near the
+    // sunrise and sunset azimuths of 58.739 and 301.261.
+    QTest::newRow("Ankara, 05:40")
+        << ankara + QStringList{"--time", "05:40"} << QStringList{"azimuthaciedit 61.130"};
+    QTest::newRow("Ankara, a table")
+        << ankara + QStringList{"--csv", "--from", "05:40", "--to", "20:00", "--step", "860"}
+        << QStringList{"05:40,normal,61.130,2.504,23.449,05:19 AM,08:20 PM,-0.025,58.739,301.261,"
+                       "12:50 PM,4.037,73.519",
+                       "20:00,normal,298.851,2.524,23.449,05:19 AM,08:20 PM,-0.025,58.739,"
+                       "301.261,12:50 PM,175.939,73.519"};
+    // North of the zenith in the south, in [0, 360).
+    QTest::newRow("Sydney, December noon")
+        << QStringList{"--date", "2026-12-21", "--time", "12:00",  "--zone", "+10",
+                       "--dst",  "0",          "--lat",  "-33.87", "--lon",  "151.21"}
+        << QStringList{"azimuthaciedit 352.593"};
+}
+
+void TestGunesCli::azimuthOnThePolesSide()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, lines);
+    const Run r = run(args);
+    QCOMPARE(r.status, 0);
+    const QStringList out = split(r.out);
+    for (const QString& line : lines)
+        QVERIFY2(out.contains(line), qPrintable(r.out));
+}
+
 void TestGunesCli::refusesBadArguments_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -196,6 +235,34 @@ void TestGunesCli::refusesBadArguments_data()
                                   << "--lat: 'abc' is not a valid floating point value";
     QTest::newRow("lone minus") << with("--lon", "-")
                                 << "--lon: '-' is not a valid floating point value";
+    QTest::newRow("latitude 95") << with("--lat", "95")
+                                 << "--lat: '95' is not a latitude from -90 to 90";
+    QTest::newRow("latitude 1e400")
+        << with("--lat", "1e400") << "--lat: '1e400' is not a latitude from -90 to 90";
+    QTest::newRow("latitude just past the south pole")
+        << with("--lat", "-90.0001") << "--lat: '-90.0001' is not a latitude from -90 to 90";
+    QTest::newRow("longitude 180.5")
+        << with("--lon", "180.5") << "--lon: '180.5' is not a longitude from -180 to 180";
+    QTest::newRow("longitude -1e300")
+        << with("--lon", "-1e300") << "--lon: '-1e300' is not a longitude from -180 to 180";
+    // Every option once: the parser would keep the last value of a repeat.
+    for (const char* name : {"--date", "--time", "--zone", "--dst", "--lat", "--lon"}) {
+        QStringList twice = kWorkedExample;
+        twice << QLatin1String(name) << twice[twice.indexOf(QLatin1String(name)) + 1];
+        QTest::addRow("%s twice", name) << twice << QStringLiteral("%1 given twice").arg(name);
+    }
+    QTest::newRow("the second in the = form")
+        << QStringList{"--date", "2007-06-21", "--date=2008-01-01"} << "--date given twice";
+    QTest::newRow("--locale twice")
+        << kWorkedExample + QStringList{"--locale", "tr_TR", "--locale", "de_DE"}
+        << "--locale given twice";
+    QTest::newRow("--csv twice") << tableOfTheDay({"--from", "05:00", "--to", "06:00", "--step",
+                                                   "5", "--csv"})
+                                 << "--csv given twice";
+    for (const char* name : {"--from", "--to", "--step"})
+        QTest::addRow("%s twice", name)
+            << tableOfTheDay({"--from", "05:00", "--to", "06:00", "--step", "5", name, "06:00"})
+            << QStringLiteral("%1 given twice").arg(name);
     QTest::newRow("unknown option")
         << kWorkedExample + QStringList{"--latitude", "4"} << "Unknown option 'latitude'";
     QTest::newRow("missing value") << QStringList{"--date"} << "Missing value after '--date'";
@@ -227,6 +294,40 @@ void TestGunesCli::refusesBadArguments()
     QCOMPARE(r.status, 2);
     QVERIFY(r.out.isEmpty());
     QCOMPARE(r.err, QStringLiteral("zenitra-gunes: %1 (see --help)\n").arg(error));
+}
+
+void TestGunesCli::takesEveryPlaceOnTheGlobe_data()
+{
+    QTest::addColumn<QString>("latitude");
+    QTest::addColumn<QString>("longitude");
+    QTest::addColumn<QString>("durum");
+
+    QTest::newRow("north pole") << "90"
+                                << "30"
+                                << "durum batmaz";
+    QTest::newRow("south pole") << "-90"
+                                << "30"
+                                << "durum dogmaz";
+    QTest::newRow("date line, east") << "40"
+                                     << "180"
+                                     << "durum normal";
+    QTest::newRow("date line, west") << "40"
+                                     << "-180"
+                                     << "durum normal";
+}
+
+void TestGunesCli::takesEveryPlaceOnTheGlobe()
+{
+    QFETCH(QString, latitude);
+    QFETCH(QString, longitude);
+    QFETCH(QString, durum);
+    QStringList args = kWorkedExample;
+    args[args.indexOf("--lat") + 1] = latitude;
+    args[args.indexOf("--lon") + 1] = longitude;
+    const Run r = run(args);
+    QCOMPARE(r.status, 0);
+    QVERIFY(r.err.isEmpty());
+    QCOMPARE(split(r.out).value(0), durum);
 }
 
 void TestGunesCli::helpDocumentsEveryOption()

@@ -49,8 +49,8 @@ private slots:
     void acceleratorsFocusTheirFields();
     void pickersShowTheRegionalFormats_data();
     void pickersShowTheRegionalFormats();
-    void theWidestDateOfTheYearFits_data();
-    void theWidestDateOfTheYearFits();
+    void everyDateAndTimeShowsWhole_data();
+    void everyDateAndTimeShowsWhole();
 
 private:
     Tanaf& window() const { return fixture->windows->main(); }
@@ -467,36 +467,55 @@ void TestMainWindow::pickersShowTheRegionalFormats()
     QLocale::setDefault(QLocale::c());
 }
 
-void TestMainWindow::theWidestDateOfTheYearFits_data()
+void TestMainWindow::everyDateAndTimeShowsWhole_data()
 {
     QTest::addColumn<QLocale>("locale");
-    QTest::newRow("C") << QLocale::c();
-    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates);
-    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany);
-    QTest::newRow("tr_TR") << QLocale(QLocale::Turkish, QLocale::Turkey);
+    QTest::addColumn<bool>("time");
+    const QList<std::pair<const char*, QLocale>> locales{
+        {"C", QLocale::c()},
+        {"en_US", QLocale(QLocale::English, QLocale::UnitedStates)},
+        {"de_DE", QLocale(QLocale::German, QLocale::Germany)},
+        {"tr_TR", QLocale(QLocale::Turkish, QLocale::Turkey)},
+    };
+    for (const auto& [name, locale] : locales) {
+        QTest::addRow("%s, date", name) << locale << false;
+        QTest::addRow("%s, time", name) << locale << true;
+    }
 }
 
-void TestMainWindow::theWidestDateOfTheYearFits()
+void TestMainWindow::everyDateAndTimeShowsWhole()
 {
     QFETCH(QLocale, locale);
+    QFETCH(bool, time);
     QLocale::setDefault(locale);
     fixture = std::make_unique<ProgramFixture>();
     Tanaf& w = window();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QCOMPARE(w.tarihedit->geometry(), QRect(16, 32, 81, 21));
+    QDateTimeEdit* picker = time ? static_cast<QDateTimeEdit*>(w.saatedit) : w.tarihedit;
+    QCOMPARE(picker->geometry(), time ? QRect(104, 32, 81, 21) : QRect(16, 32, 81, 21));
 
-    const auto* text = w.tarihedit->findChild<QLineEdit*>();
+    // Every date of a year, or every second of a day, as the picker shows it.
+    QStringList shown;
+    if (time) {
+        for (int second = 0; second < 24 * 60 * 60; ++second)
+            shown.append(locale.toString(QTime(0, 0).addSecs(second), picker->displayFormat()));
+    } else {
+        const QDate first(2026, 1, 1);
+        for (QDate day = first; day.year() == first.year(); day = day.addDays(1))
+            shown.append(locale.toString(day, picker->displayFormat()));
+    }
+    const auto* text = picker->findChild<QLineEdit*>();
     QVERIFY(text != nullptr);
     // A line edit keeps two pixels free on either side of its text.
-    const int room = text->contentsRect().width() - 2 * 2;
-    const QDate first(2026, 1, 1);
-    for (QDate day = first; day.year() == first.year(); day = day.addDays(1)) {
-        const QString shown = locale.toString(day, w.tarihedit->displayFormat());
-        QVERIFY2(text->fontMetrics().horizontalAdvance(shown) <= room, qPrintable(shown));
-    }
-    // The field and its arrow share the picker without overlapping.
-    QVERIFY(text->geometry().right() < w.tarihedit->width() - PickerStyle::kArrowWidth);
+    const qreal room = text->contentsRect().width() - 2 * 2;
+    const QFontMetricsF metrics(text->font());
+    for (const QString& one : std::as_const(shown))
+        QVERIFY2(metrics.horizontalAdvance(one) <= room, qPrintable(one));
+
+    // The text and the arrow or buttons share the picker without overlapping.
+    const int arrowOrButtons = time ? PickerStyle::kSpinButtonsWidth + 1 : PickerStyle::kArrowWidth;
+    QVERIFY(text->geometry().right() < picker->width() - arrowOrButtons);
     QLocale::setDefault(QLocale::c());
 }
 

@@ -1,15 +1,18 @@
 #include "app/Unit1.h"
+#include "app/terminationstop.h"
 #include "settings/ayar.h"
 #include "settings/codepage.h"
 #include "settings/kayit.h"
 #include "settings/placeline.h"
 #include "support/fifopartner.h"
 #include "support/programfixture.h"
+#include "toolkit/windowtimer.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -114,8 +117,11 @@ private slots:
     void startWithoutPlaces_data();
     void startWithoutPlaces();
     void failedLoadKeepsTheList();
+    void nulEndsTheListAndTheNextSaveKeepsTheOldFile_data();
+    void nulEndsTheListAndTheNextSaveKeepsTheOldFile();
     void fifoInPlaceOfTheFileIsReported();
     void savesSortedLinesWithCrLf();
+    void sortsInTurkishOrder_data();
     void sortsInTurkishOrder();
 
     void clickingALineShowsItsFields();
@@ -132,13 +138,18 @@ private slots:
     void comboFollowsALoad_data();
     void comboFollowsALoad();
     void comboItemsStandForTheirOwnLines();
+    void citiesOfTwoWords();
+
+    void unsavedPlacesAreAskedAbout_data();
+    void unsavedPlacesAreAskedAbout();
+    void terminationSignalAsksNothing();
 
 private:
     // Starts the program in a working folder of its own that holds `file` as
     // yerler.dat (no file at all when it is null).
     void start(const std::optional<QByteArray>& file);
     void writeFile(const QByteArray& bytes);
-    QByteArray readFile() const;
+    QByteArray readFile(const QString& name = QStringLiteral("yerler.dat")) const;
 
     Tanaf& main() const { return fixture->windows->main(); }
     // The operator picks the combo's item that reads `city` (the `nth` one
@@ -197,9 +208,9 @@ void TestPlaces::writeFile(const QByteArray& bytes)
     QCOMPARE(out.write(bytes), bytes.size());
 }
 
-QByteArray TestPlaces::readFile() const
+QByteArray TestPlaces::readFile(const QString& name) const
 {
-    QFile in(folder->filePath(QStringLiteral("yerler.dat")));
+    QFile in(folder->filePath(name));
     if (!in.open(QIODevice::ReadOnly))
         return QByteArray("(no file)");
     return in.readAll();
@@ -281,21 +292,49 @@ void TestPlaces::lineReaders_data()
                                                       << "39,9"
                                                       << "32,8"
                                                       << "32,8";
+    // Read from its end, the longitude never keeps a blank in front of it.
     QTest::newRow("latitude typed with a trailing blank") << "ANKARA 39,9  32,8"
                                                           << "ANKARA"
                                                           << "39,9"
-                                                          << " 32,8"
+                                                          << "32,8"
                                                           << "32,8";
     QTest::newRow("longitude typed with a trailing blank") << "ANKARA 39,9 32,8 "
                                                            << "ANKARA"
                                                            << "39,9"
                                                            << "32,8"
                                                            << "32,8";
-    QTest::newRow("two-word city splits at its blank") << "KAHRAMAN MARAŞ 37,58 36,93"
-                                                       << "KAHRAMAN"
-                                                       << "MARAŞ"
-                                                       << "37,58 36,93"
-                                                       << "37,58 36,93";
+    QTest::newRow("two-word city, as the dialog writes it") << "AFYON KARAHİSAR 38,75 30,54"
+                                                            << "AFYON KARAHİSAR"
+                                                            << "38,75"
+                                                            << "30,54"
+                                                            << "30,54";
+    QTest::newRow("three-word city typed with blanks around") << "  ŞEBİN   KARA HİSAR  40,29 38,42"
+                                                              << "ŞEBİN   KARA HİSAR"
+                                                              << "40,29"
+                                                              << "38,42"
+                                                              << "38,42";
+    QTest::newRow("a control character before the latitude") << "ANKARA \x01\t39,9 32,8"
+                                                             << "ANKARA"
+                                                             << "39,9"
+                                                             << "32,8"
+                                                             << "32,8";
+    QTest::newRow("a control character before the longitude") << "ANKARA 39,9 \t32,8"
+                                                              << "ANKARA"
+                                                              << "39,9"
+                                                              << "\t32,8"
+                                                              << "32,8";
+    // A word after the longitude makes the longitude of it.
+    QTest::newRow("more words than fields") << "ANKARA 39,9 32,8 MERKEZ"
+                                            << "ANKARA 39,9"
+                                            << "32,8"
+                                            << "MERKEZ"
+                                            << "MERKEZ";
+    // Fewer than two runs of blanks: read from the front, as always.
+    QTest::newRow("two-word city without a longitude") << "AFYON KARAHİSAR 38,75"
+                                                       << "AFYON"
+                                                       << "KARAHİSAR"
+                                                       << "38,75"
+                                                       << "38,75";
     QTest::newRow("no blank at all") << "ANKARA"
                                      << ""
                                      << ""
@@ -542,6 +581,97 @@ void TestPlaces::failedLoadKeepsTheList()
     QCOMPARE(ayarf->boylam->text(), QString());
 }
 
+void TestPlaces::nulEndsTheListAndTheNextSaveKeepsTheOldFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("lines"); // the list after the load
+    QTest::addColumn<int>("endedAt");       // bytes before the NUL; -1 for none
+    QTest::addColumn<int>("notRead");
+
+    const QByteArray five("ADANA 37,00 35,32\r\nBURSA 40,19 29,06\r\nKON\0YA 37,87 32,48\r\n"
+                          "S\xDDVAS 39,75 37,02\r\nZARA 39,90 37,75\r\n",
+                          95);
+    QTest::newRow("a NUL inside the third of five lines")
+        << five << QStringList{"ADANA 37,00 35,32", "BURSA 40,19 29,06", "KON"} << 41 << 54;
+    QTest::newRow("a NUL first") << QByteArray("\0ADANA 37,00 35,32\r\n", 20) << QStringList{} << 0
+                                 << 20;
+    QTest::newRow("a NUL as the last byte")
+        << QByteArray("ADANA 37,00 35,32\r\n\0", 20) << QStringList{"ADANA 37,00 35,32"} << 19 << 1;
+    QTest::newRow("no NUL") << QByteArray("ADANA 37,00 35,32\r\n")
+                            << QStringList{"ADANA 37,00 35,32"} << -1 << 0;
+}
+
+void TestPlaces::nulEndsTheListAndTheNextSaveKeepsTheOldFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, lines);
+    QFETCH(int, endedAt);
+    QFETCH(int, notRead);
+    const bool cut = endedAt >= 0;
+    // A backup of long ago, which only a save after a cut load replaces.
+    const QByteArray longAgo("ESK\xDD 1 2\r\n");
+    folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder->isValid());
+    {
+        QFile out(folder->filePath(QStringLiteral("yerler.dat.bak")));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write(longAgo), longAgo.size());
+    }
+    QVERIFY(QDir::setCurrent(folder->path()));
+    writeFile(file);
+    fixture = std::make_unique<ProgramFixture>(QDateTime(QDate(2007, 6, 21), QTime(14, 30, 0)),
+                                               PlacesFolder::AsItStands);
+    const QString placesPath = folder->filePath(QStringLiteral("yerler.dat"));
+    const QString backupPath = folder->filePath(QStringLiteral("yerler.dat.bak"));
+    const QString loadMessage =
+        QStringLiteral("%1 dosyasında, başından %2 bayt sonra bir NUL baytı var: yerler orada "
+                       "bitiyor, NUL ile ardından gelen %3 bayt okunmadı. İlk \"Kaydet\" eski "
+                       "dosyayı olduğu gibi %4 olarak saklar.")
+            .arg(placesPath)
+            .arg(endedAt)
+            .arg(notRead)
+            .arg(backupPath);
+    const QString savedMessage =
+        QStringLiteral("Yerler kaydedildi. Eski dosya olduğu gibi %1 olarak saklandı.")
+            .arg(backupPath);
+
+    // The load says where the text ended and how much was left unread.
+    QCOMPARE(listLines(ayarf->yerler), lines);
+    QCOMPARE(fixture->dialogs.messages, cut ? QStringList{loadMessage} : QStringList{});
+
+    // The first save keeps the whole old file beside it, and says so.
+    fixture->dialogs.messages.clear();
+    enterRecord([] { ayarf->ekleClick(ayarf->ekle); }, QStringLiteral("VAN"),
+                QStringLiteral("38,49"), QStringLiteral("43,38"));
+    ayarf->kaydet->click();
+    QCOMPARE(readFile(QStringLiteral("yerler.dat.bak")), cut ? file : longAgo);
+    QCOMPARE(fixture->dialogs.messages, cut ? QStringList{savedMessage} : QStringList{});
+    QCOMPARE(readFile(), placesFile(listLines(ayarf->yerler)));
+
+    // A later save, and one after a clean load, leave the backup alone.
+    const QByteArray mended("YEDEK 1 2\r\n");
+    QVERIFY(QFile::remove(backupPath));
+    {
+        QFile out(backupPath);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write(mended), mended.size());
+    }
+    fixture->dialogs.messages.clear();
+    ayarf->kaydet->click();
+    ayarf->yukle->click();
+    ayarf->kaydet->click();
+    QCOMPARE(readFile(QStringLiteral("yerler.dat.bak")), mended);
+    QCOMPARE(fixture->dialogs.messages, QStringList{});
+
+    // The next cut load makes the next save replace it.
+    writeFile(file);
+    ayarf->yukle->click();
+    ayarf->kaydet->click();
+    QCOMPARE(readFile(QStringLiteral("yerler.dat.bak")), cut ? file : mended);
+    QCOMPARE(fixture->dialogs.messages,
+             cut ? (QStringList{loadMessage, savedMessage}) : QStringList{});
+}
+
 void TestPlaces::fifoInPlaceOfTheFileIsReported()
 {
     folder = std::make_unique<QTemporaryDir>();
@@ -596,12 +726,25 @@ void TestPlaces::savesSortedLinesWithCrLf()
     QCOMPARE(fixture->dialogs.messages.join(QLatin1Char('|')), QString());
 }
 
+void TestPlaces::sortsInTurkishOrder_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::newRow("Turkish") << kTurkish;
+    QTest::newRow("US English") << QLocale(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany);
+    QTest::newRow("C") << QLocale::c();
+}
+
 void TestPlaces::sortsInTurkishOrder()
 {
+    QFETCH(QLocale, locale);
+    QLocale::setDefault(locale);
     const QStringList sorted{
-        "adana 37,00 35,32", "CİZRE 37,33 42,19", "ÇORUM 40,55 34,95",     "IĞDIR 39,92 44,04",
-        "İZMİR 38,42 27,14", "izmit 40,77 29,92", "SİVAS 39,75 37,02",     "ŞANLIURFA 37,16 38,80",
-        "UŞAK 38,68 29,41",  "ÜNYE 41,13 37,29",  "ZONGULDAK 41,45 31,79",
+        "adana 37,00 35,32",   "CEYHAN 37,03 35,81",    "CİZRE 37,33 42,19",
+        "ÇANKIRI 40,60 33,61", "ÇORUM 40,55 34,95",     "DENİZLİ 37,78 29,09",
+        "IĞDIR 39,92 44,04",   "İZMİR 38,42 27,14",     "izmit 40,77 29,92",
+        "SİVAS 39,75 37,02",   "ŞANLIURFA 37,16 38,80", "UŞAK 38,68 29,41",
+        "ÜNYE 41,13 37,29",    "ZONGULDAK 41,45 31,79",
     };
     QStringList shuffled = sorted;
     std::reverse(shuffled.begin(), shuffled.end());
@@ -613,6 +756,12 @@ void TestPlaces::sortsInTurkishOrder()
     for (const QString& line : sorted)
         cities.append(placeCity(line));
     QCOMPARE(comboItems(main().yeredit), cities);
+
+    // An added place takes its Turkish place too.
+    enterRecord([] { ayarf->ekleClick(ayarf->ekle); }, QStringLiteral("çine"),
+                QStringLiteral("37,61"), QStringLiteral("28,06"));
+    QCOMPARE(listLines(ayarf->yerler).indexOf(QStringLiteral("ÇİNE 37,61 28,06")), 4);
+    QCOMPARE(comboItems(main().yeredit).indexOf(QStringLiteral("ÇİNE")), 4);
 }
 
 void TestPlaces::clickingALineShowsItsFields()
@@ -621,7 +770,7 @@ void TestPlaces::clickingALineShowsItsFields()
     click(QStringLiteral("KONYA 37,87  32,48"));
     QCOMPARE(ayarf->sehir->text(), QStringLiteral("KONYA"));
     QCOMPARE(ayarf->enlem->text(), QStringLiteral("37,87"));
-    QCOMPARE(ayarf->boylam->text(), QStringLiteral(" 32,48"));
+    QCOMPARE(ayarf->boylam->text(), QStringLiteral("32,48"));
     // A click moves the list's selection and nothing of the main window.
     QCOMPARE(main().yeredit->currentText(), QStringLiteral("ADANA"));
     QCOMPARE(main().enlemedit->text(), QStringLiteral("37,00"));
@@ -636,20 +785,38 @@ void TestPlaces::addThroughTheDialog_data()
     QTest::addColumn<QStringList>("typed"); // city, latitude, longitude
     QTest::addColumn<bool>("pressOk");
     QTest::addColumn<QStringList>("lines");
+    // The box "Tamam" shows when it refuses the fields and stays open; empty
+    // when it takes them (or ignores them) and closes.
+    QTest::addColumn<QString>("refusal");
 
     const QString adana = QStringLiteral("ADANA 37,00 35,32");
     const QString konya = QStringLiteral("KONYA 37,87 32,48");
     QTest::newRow("in its sorted place") << QStringList{"bursa", "40,19", "29,06"} << true
-                                         << QStringList{adana, "BURSA 40,19 29,06", konya};
+                                         << QStringList{adana, "BURSA 40,19 29,06", konya} << "";
     QTest::newRow("fields joined by one blank each, as typed")
         << QStringList{"bursa ", "40,19", "x"} << true
-        << QStringList{adana, "BURSA  40,19 X", konya};
+        << QStringList{adana, "BURSA  40,19 X", konya} << "";
+    QTest::newRow("a city of two words")
+        << QStringList{"afyon karahisar", "38,75", "30,54"} << true
+        << QStringList{adana, "AFYON KARAHİSAR 38,75 30,54", konya} << "";
     QTest::newRow("a duplicate is kept")
-        << QStringList{"adana", "37,00", "35,32"} << true << QStringList{adana, adana, konya};
+        << QStringList{"adana", "37,00", "35,32"} << true << QStringList{adana, adana, konya} << "";
     QTest::newRow("an empty field adds nothing")
-        << QStringList{"bursa", "", "29,06"} << true << QStringList{adana, konya};
+        << QStringList{"bursa", "", "29,06"} << true << QStringList{adana, konya} << "";
     QTest::newRow("Esc adds nothing")
-        << QStringList{"bursa", "40,19", "29,06"} << false << QStringList{adana, konya};
+        << QStringList{"bursa", "40,19", "29,06"} << false << QStringList{adana, konya} << "";
+    QTest::newRow("a city of blanks only") << QStringList{"   ", "41", "29"} << true
+                                           << QStringList{adana, konya} << "Şehir boş olamaz.";
+    QTest::newRow("a latitude of blanks only") << QStringList{"bursa", " ", "29,06"} << true
+                                               << QStringList{adana, konya} << "Enlem boş olamaz.";
+    QTest::newRow("a letter the code page lacks, in the city")
+        << QStringList{"łódź", "51,77", "19,46"} << true << QStringList{adana, konya}
+        << "Bu yer kaydedilemez: Şehir alanındaki 'Ł' (U+0141) karakteri Windows-1254 kod "
+           "sayfasında yok.";
+    QTest::newRow("a sign the code page lacks, in the longitude")
+        << QStringList{"bursa", "40,19", "29→06"} << true << QStringList{adana, konya}
+        << "Bu yer kaydedilemez: Boylam alanındaki '→' (U+2192) karakteri Windows-1254 kod "
+           "sayfasında yok.";
 }
 
 void TestPlaces::addThroughTheDialog()
@@ -657,32 +824,51 @@ void TestPlaces::addThroughTheDialog()
     QFETCH(QStringList, typed);
     QFETCH(bool, pressOk);
     QFETCH(QStringList, lines);
+    QFETCH(QString, refusal);
     start(placesFile({QStringLiteral("KONYA 37,87 32,48"), QStringLiteral("ADANA 37,00 35,32")}));
     // The dialog opens empty for a new record, whatever it showed before.
     kayitf->sehir->setText(QStringLiteral("ESKİ"));
 
     QString caption;
     bool openedEmpty = false;
-    const int result = withRecordDialog([] { ayarf->ekle->click(); },
-                                        [&] {
-                                            caption = kayitf->windowTitle();
-                                            openedEmpty = kayitf->sehir->text().isEmpty() &&
-                                                          kayitf->enlem->text().isEmpty() &&
-                                                          kayitf->boylam->text().isEmpty();
-                                            type(kayitf->sehir, typed[0]);
-                                            type(kayitf->enlem, typed[1]);
-                                            type(kayitf->boylam, typed[2]);
-                                            if (pressOk)
-                                                QTest::mouseClick(kayitf->tamam, Qt::LeftButton);
-                                            else
-                                                QTest::keyClick(kayitf->boylam, Qt::Key_Escape);
-                                        });
+    bool openAfterOk = false;
+    QStringList shownBeforeOk;
+    QStringList shownAfterOk;
+    const int result = withRecordDialog(
+        [] { ayarf->ekle->click(); },
+        [&] {
+            caption = kayitf->windowTitle();
+            openedEmpty = kayitf->sehir->text().isEmpty() && kayitf->enlem->text().isEmpty() &&
+                          kayitf->boylam->text().isEmpty();
+            type(kayitf->sehir, typed[0]);
+            type(kayitf->enlem, typed[1]);
+            type(kayitf->boylam, typed[2]);
+            if (!pressOk) {
+                QTest::keyClick(kayitf->boylam, Qt::Key_Escape);
+                return;
+            }
+            shownBeforeOk = {kayitf->sehir->text(), kayitf->enlem->text(), kayitf->boylam->text()};
+            QTest::mouseClick(kayitf->tamam, Qt::LeftButton);
+            openAfterOk = kayitf->isVisible();
+            shownAfterOk = {kayitf->sehir->text(), kayitf->enlem->text(), kayitf->boylam->text()};
+            if (openAfterOk)
+                kayitf->reject();
+        });
 
     QCOMPARE(caption, QStringLiteral("Yeni Kayıt"));
     QVERIFY(openedEmpty);
-    QCOMPARE(result, int(pressOk ? QDialog::Accepted : QDialog::Rejected));
+    const bool refused = !refusal.isEmpty();
+    QCOMPARE(openAfterOk, refused);
+    QCOMPARE(result, int(pressOk && !refused ? QDialog::Accepted : QDialog::Rejected));
     QCOMPARE(listLines(ayarf->yerler), lines);
-    QCOMPARE(fixture->dialogs.messages.join(QLatin1Char('|')), QString());
+    QCOMPARE(comboItems(main().yeredit).size(), lines.size());
+    QCOMPARE(fixture->dialogs.messages, refused ? QStringList{refusal} : QStringList{});
+    // A refusal leaves the fields as typed, for the operator to mend.
+    if (refused)
+        QCOMPARE(shownAfterOk, shownBeforeOk);
+    // Whatever "Tamam" took, "Kaydet" can save.
+    ayarf->kaydet->click();
+    QCOMPARE(fixture->dialogs.messages.size(), refused ? 1 : 0);
 }
 
 void TestPlaces::editReplacesTheSelectedLine()
@@ -710,6 +896,15 @@ void TestPlaces::editReplacesTheSelectedLine()
              (QStringList{"ADANA 37,00 35,32", "KONYA 38,00 32,48", "SİVAS 39,75 37,02"}));
     // The selection moves with the line, so a second edit replaces it again.
     QCOMPARE(selectedLine(ayarf->yerler), QStringLiteral("KONYA 38,00 32,48"));
+    // The fields show the edited line, so a second "Düzenle" starts from it
+    // and "Tamam" at once writes it back unchanged.
+    QCOMPARE((QStringList{ayarf->sehir->text(), ayarf->enlem->text(), ayarf->boylam->text()}),
+             (QStringList{"KONYA", "38,00", "32,48"}));
+    QCOMPARE(withRecordDialog([] { ayarf->duzenle->click(); },
+                              [] { QTest::mouseClick(kayitf->tamam, Qt::LeftButton); }),
+             int(QDialog::Accepted));
+    QCOMPARE(listLines(ayarf->yerler),
+             (QStringList{"ADANA 37,00 35,32", "KONYA 38,00 32,48", "SİVAS 39,75 37,02"}));
 
     // A new city takes its own sorted place.
     enterRecord([] { ayarf->duzenleClick(ayarf->duzenle); }, QStringLiteral("ağrı"),
@@ -717,6 +912,8 @@ void TestPlaces::editReplacesTheSelectedLine()
     QCOMPARE(listLines(ayarf->yerler),
              (QStringList{"ADANA 37,00 35,32", "AĞRI 39,72 43,05", "SİVAS 39,75 37,02"}));
     QCOMPARE(selectedLine(ayarf->yerler), QStringLiteral("AĞRI 39,72 43,05"));
+    QCOMPARE((QStringList{ayarf->sehir->text(), ayarf->enlem->text(), ayarf->boylam->text()}),
+             (QStringList{"AĞRI", "39,72", "43,05"}));
 
     // With no line selected an edit only adds.
     ayarf->silClick(ayarf->sil);
@@ -755,19 +952,29 @@ void TestPlaces::typedTextTurnsUpperCase_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("result");
     QTest::addColumn<int>("cursorAfter");
+    QTest::addColumn<QLocale>("locale"); // the desktop's
 
     QTest::newRow("dotted i") << "" << 0 << "izmir"
-                              << "İZMİR" << 5;
+                              << "İZMİR" << 5 << kTurkish;
     QTest::newRow("dotless ı") << "" << 0 << "ığdır"
-                               << "IĞDIR" << 5;
+                               << "IĞDIR" << 5 << kTurkish;
     QTest::newRow("other Turkish letters") << "" << 0 << "çanakkale şile ünye ödemiş"
-                                           << "ÇANAKKALE ŞİLE ÜNYE ÖDEMİŞ" << 26;
+                                           << "ÇANAKKALE ŞİLE ÜNYE ÖDEMİŞ" << 26 << kTurkish;
     QTest::newRow("numbers stay") << "" << 0 << "37,5"
-                                  << "37,5" << 4;
+                                  << "37,5" << 4 << kTurkish;
     QTest::newRow("typed inside the text") << "İZMR" << 3 << "i"
-                                           << "İZMİR" << 4;
+                                           << "İZMİR" << 4 << kTurkish;
     QTest::newRow("a text set from code stays as it is") << "konya" << 5 << ""
-                                                         << "konya" << 5;
+                                                         << "konya" << 5 << kTurkish;
+    // Place names are Turkish whatever the desktop speaks.
+    QTest::newRow("dotted i in US English")
+        << "" << 0 << "izmir"
+        << "İZMİR" << 5 << QLocale(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("dotted and dotless i in C") << "" << 0 << "iğdır"
+                                               << "İĞDIR" << 5 << QLocale::c();
+    QTest::newRow("other Turkish letters in German")
+        << "" << 0 << "çanakkale şile ünye"
+        << "ÇANAKKALE ŞİLE ÜNYE" << 19 << QLocale(QLocale::German, QLocale::Germany);
 }
 
 void TestPlaces::typedTextTurnsUpperCase()
@@ -777,6 +984,8 @@ void TestPlaces::typedTextTurnsUpperCase()
     QFETCH(QString, typed);
     QFETCH(QString, result);
     QFETCH(int, cursorAfter);
+    QFETCH(QLocale, locale);
+    QLocale::setDefault(locale);
     start(std::nullopt);
 
     kayitf->show();
@@ -936,6 +1145,219 @@ void TestPlaces::comboItemsStandForTheirOwnLines()
     pick(QStringLiteral("ADANA"));
     QCOMPARE(main().enlemedit->text(), QStringLiteral("37,00"));
     QCOMPARE(fixture->dialogs.messages.join(QLatin1Char('|')), QString());
+}
+
+void TestPlaces::citiesOfTwoWords()
+{
+    start(placesFile({QStringLiteral("KAHRAMAN MARAŞ 37,58 36,93"),
+                      QStringLiteral("AFYON KARAHİSAR 38,75 30,54"),
+                      QStringLiteral("AFYON 38,76 30,54")}));
+    QCOMPARE(comboItems(main().yeredit),
+             (QStringList{"AFYON", "AFYON KARAHİSAR", "KAHRAMAN MARAŞ"}));
+
+    pick(QStringLiteral("AFYON KARAHİSAR"));
+    QCOMPARE(main().enlemedit->text(), QStringLiteral("38,75"));
+    QCOMPARE(main().boylamedit->text(), QStringLiteral("30,54"));
+    pick(QStringLiteral("KAHRAMAN MARAŞ"));
+    QCOMPARE(main().enlemedit->text(), QStringLiteral("37,58"));
+    QCOMPARE(main().boylamedit->text(), QStringLiteral("36,93"));
+
+    click(QStringLiteral("AFYON KARAHİSAR 38,75 30,54"));
+    QCOMPARE((QStringList{ayarf->sehir->text(), ayarf->enlem->text(), ayarf->boylam->text()}),
+             (QStringList{"AFYON KARAHİSAR", "38,75", "30,54"}));
+    // "Düzenle" opens with the whole name, and "Tamam" writes the line back as it was.
+    QStringList shown;
+    withRecordDialog(
+        [] { ayarf->duzenle->click(); },
+        [&] {
+            shown = {kayitf->sehir->text(), kayitf->enlem->text(), kayitf->boylam->text()};
+            QTest::mouseClick(kayitf->tamam, Qt::LeftButton);
+        });
+    QCOMPARE(shown, (QStringList{"AFYON KARAHİSAR", "38,75", "30,54"}));
+    QCOMPARE(listLines(ayarf->yerler),
+             (QStringList{"AFYON 38,76 30,54", "AFYON KARAHİSAR 38,75 30,54",
+                          "KAHRAMAN MARAŞ 37,58 36,93"}));
+    QCOMPARE(fixture->dialogs.messages.join(QLatin1Char('|')), QString());
+}
+
+namespace {
+
+// What the operator does to the list before it is to be thrown away.
+enum class Change
+{
+    None,
+    Add,
+    Edit,
+    Delete,
+    AddAndDelete, // the list comes back to what was loaded
+    AddAndSave,
+};
+
+// What throws the list away.
+enum class Ending
+{
+    Load,
+    Close,
+    CloseAnsweredNo, // "Çıkmak istiyormusunuz?" answered Hayır
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(Ending)
+Q_DECLARE_METATYPE(Dialogs::Answer)
+
+void TestPlaces::unsavedPlacesAreAskedAbout_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<Dialogs::Answer>("answer");
+    QTest::addColumn<bool>("saveFails");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("fileChanged"); // the changed list is in the file
+    QTest::addColumn<bool>("listKept");    // the changed list is still the list
+    QTest::addColumn<bool>("closed");
+
+    using A = Dialogs::Answer;
+    QTest::newRow("nothing changed, load")
+        << Change::None << Ending::Load << A::Cancel << false << false << false << false << false;
+    QTest::newRow("added, load, Evet")
+        << Change::Add << Ending::Load << A::Yes << false << true << true << true << false;
+    QTest::newRow("added, load, Hayır")
+        << Change::Add << Ending::Load << A::No << false << true << false << false << false;
+    QTest::newRow("added, load, İptal")
+        << Change::Add << Ending::Load << A::Cancel << false << true << false << true << false;
+    QTest::newRow("edited, load, the save fails")
+        << Change::Edit << Ending::Load << A::Yes << true << true << false << true << false;
+    QTest::newRow("nothing changed, close")
+        << Change::None << Ending::Close << A::Cancel << false << false << false << false << true;
+    QTest::newRow("edited, close, Evet")
+        << Change::Edit << Ending::Close << A::Yes << false << true << true << true << true;
+    QTest::newRow("deleted, close, Hayır")
+        << Change::Delete << Ending::Close << A::No << false << true << false << true << true;
+    QTest::newRow("deleted, close, İptal")
+        << Change::Delete << Ending::Close << A::Cancel << false << true << false << true << false;
+    QTest::newRow("added, close, the save fails")
+        << Change::Add << Ending::Close << A::Yes << true << true << false << true << false;
+    QTest::newRow("added and deleted again, close")
+        << Change::AddAndDelete << Ending::Close << A::Cancel << false << false << false << false
+        << true;
+    QTest::newRow("added and saved, close") << Change::AddAndSave << Ending::Close << A::Cancel
+                                            << false << false << true << true << true;
+    QTest::newRow("added, the close answered Hayır")
+        << Change::Add << Ending::CloseAnsweredNo << A::Yes << false << false << false << true
+        << false;
+}
+
+void TestPlaces::unsavedPlacesAreAskedAbout()
+{
+    QFETCH(Change, change);
+    QFETCH(Ending, ending);
+    QFETCH(Dialogs::Answer, answer);
+    QFETCH(bool, saveFails);
+    QFETCH(bool, asked);
+    QFETCH(bool, fileChanged);
+    QFETCH(bool, listKept);
+    QFETCH(bool, closed);
+    const QStringList loaded{"ADANA 37,00 35,32", "KONYA 37,87 32,48"};
+    start(placesFile(loaded));
+    const QByteArray before = readFile();
+
+    switch (change) {
+    case Change::None:
+        break;
+    case Change::Add:
+    case Change::AddAndDelete:
+    case Change::AddAndSave:
+        enterRecord([] { ayarf->ekleClick(ayarf->ekle); }, QStringLiteral("VAN"),
+                    QStringLiteral("38,49"), QStringLiteral("43,38"));
+        if (change == Change::AddAndDelete) {
+            click(QStringLiteral("VAN 38,49 43,38"));
+            ayarf->sil->click();
+        } else if (change == Change::AddAndSave) {
+            ayarf->kaydet->click();
+        }
+        break;
+    case Change::Edit:
+        click(QStringLiteral("KONYA 37,87 32,48"));
+        enterRecord([] { ayarf->duzenleClick(ayarf->duzenle); }, QStringLiteral("KONYA"),
+                    QStringLiteral("37,88"), QStringLiteral("32,48"));
+        break;
+    case Change::Delete:
+        click(QStringLiteral("ADANA 37,00 35,32"));
+        ayarf->sil->click();
+        break;
+    }
+    const QStringList changed = listLines(ayarf->yerler);
+    if (saveFails) {
+        // A folder in the file's place takes no save.
+        QVERIFY(QFile::remove(folder->filePath(QStringLiteral("yerler.dat"))));
+        QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("yerler.dat")));
+    }
+
+    Tanaf& w = main();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    fixture->dialogs.queueChoice(answer);
+    QStringList questions;
+    if (ending == Ending::Load) {
+        ayarf->yukle->click();
+    } else {
+        fixture->dialogs.queueAnswer(ending == Ending::Close);
+        questions << QStringLiteral("Çıkış|Çıkmak istiyormusunuz?");
+        // A run under way when the program is to end.
+        w.engine().ileritmr->setEnabled(true);
+        w.close();
+        // Whatever comes of the question, the runs stopped before it.
+        QCOMPARE(w.engine().ileritmr->isEnabled(), ending == Ending::CloseAnsweredNo);
+    }
+    if (asked)
+        questions << QStringLiteral(
+            "Yerler|Yer listesindeki değişiklikler kaydedilmedi. Kaydedilsin mi?");
+    QCOMPARE(fixture->dialogs.questions, questions);
+
+    QCOMPARE(listLines(ayarf->yerler), listKept ? changed : loaded);
+    if (!saveFails)
+        QCOMPARE(readFile(), fileChanged ? placesFile(changed) : before);
+    // A failed save shows its error; nothing else shows a box.
+    QCOMPARE(fixture->dialogs.messages.size(), saveFails ? 1 : 0);
+    if (saveFails)
+        QVERIFY2(
+            fixture->dialogs.messages.front().startsWith(QStringLiteral("Yerler kaydedilemedi")),
+            qPrintable(fixture->dialogs.messages.front()));
+    QCOMPARE(w.isVisible(), !closed);
+}
+
+void TestPlaces::terminationSignalAsksNothing()
+{
+    start(placesFile({QStringLiteral("ADANA 37,00 35,32")}));
+    enterRecord([] { ayarf->ekleClick(ayarf->ekle); }, QStringLiteral("VAN"),
+                QStringLiteral("38,49"), QStringLiteral("43,38"));
+    QVERIFY(ayarf->placesUnsaved());
+    const QByteArray before = readFile();
+
+    struct sigaction framework = {};
+    ::sigaction(SIGTERM, nullptr, &framework);
+    std::optional<int> exitStatus;
+    {
+        QEventLoop loop;
+        // As the program ends on a termination signal: the runs stop, the
+        // lines go off, and the event loop ends.
+        TerminationStop stop(fixture->port, [&](int status) {
+            exitStatus = status;
+            loop.exit(status);
+        });
+        stop.setStopRuns([this] { main().engine().stopEveryRun(); });
+        QTimer::singleShot(30s, &loop, [&loop] { loop.exit(-1); });
+        QCOMPARE(::kill(::getpid(), SIGTERM), 0);
+        QCOMPARE(loop.exec(), 128 + SIGTERM);
+    }
+    ::sigaction(SIGTERM, &framework, nullptr);
+    fixture->windows.reset();
+
+    QCOMPARE(exitStatus, std::optional<int>(128 + SIGTERM));
+    QCOMPARE(fixture->dialogs.questions, QStringList{});
+    QCOMPARE(readFile(), before);
 }
 
 QTEST_MAIN(TestPlaces)

@@ -11,6 +11,8 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -23,6 +25,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -70,10 +73,11 @@ QStringList entries(const QString& folder)
 }
 
 // What a save says: empty when it saved, else the error's text.
-QString saveMessage(const QString& path, const QStringList& lines)
+QString saveMessage(const QString& path, const QStringList& lines,
+                    const QString& backup = QString())
 {
     try {
-        writePlacesFile(path, lines);
+        writePlacesFile(path, lines, backup);
         return QString();
     } catch (const zenitra::FileError& error) {
         return error.text();
@@ -123,6 +127,41 @@ bool bindSocket(const QString& path)
     return bound;
 }
 
+// What a child process reported, and how it ended (waitpid's status; -1
+// when it could not be started).
+struct ChildRun
+{
+    QByteArray report;
+    int status = -1;
+};
+
+// Runs `work` in a child process, which reports what `work` gives back; it
+// may end the child itself with an exit status of its own (3 to 9 for a
+// step that failed, 10 and up for one the system refused).
+ChildRun inChild(const std::function<QByteArray()>& work)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        const QByteArray report = work();
+        const bool sent =
+            ::write(pipeEnds[1], report.constData(), size_t(report.size())) == report.size();
+        ::_exit(sent ? 0 : 4);
+    }
+    ::close(pipeEnds[1]);
+    ChildRun run;
+    char buffer[65536];
+    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        run.report.append(buffer, got);
+    ::close(pipeEnds[0]);
+    if (child < 0 || ::waitpid(child, &run.status, 0) != child)
+        run.status = -1;
+    return run;
+}
+
 constexpr uid_t kNobody = 65534;
 
 // Runs a save as an ordinary user would: root writes into read-only folders
@@ -146,32 +185,14 @@ QString saveAsOrdinaryUser(const QString& tree, const QString& path, const QStri
                          QDirIterator::Subdirectories);
          it.hasNext();)
         handOver(it.next());
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) {
-        skipped = QStringLiteral("no pipe");
-        return QString();
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeEnds[0]);
+    const ChildRun run = inChild([&] {
         if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
             ::_exit(3);
-        const QByteArray message = saveMessage(path, lines).toUtf8();
-        const bool sent =
-            ::write(pipeEnds[1], message.constData(), message.size()) == message.size();
-        ::_exit(sent ? 0 : 4);
-    }
-    ::close(pipeEnds[1]);
-    QByteArray message;
-    char buffer[512];
-    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        message.append(buffer, got);
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        skipped = QStringLiteral("the save as nobody did not run (status %1)").arg(status);
-    return QString::fromUtf8(message);
+        return saveMessage(path, lines).toUtf8();
+    });
+    if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0)
+        skipped = QStringLiteral("the save as nobody did not run (status %1)").arg(run.status);
+    return QString::fromUtf8(run.report);
 }
 
 // Lowers the largest file this process may write, so that the kernel fails a
@@ -220,6 +241,10 @@ private slots:
     void unreadableFileNamesIt();
 
     void failedWriteKeepsTheOldFile();
+    void fullDiskNamesItsReason_data();
+    void fullDiskNamesItsReason();
+    void backupKeepsTheOldFileWhole_data();
+    void backupKeepsTheOldFileWhole();
     void permissionsAreKept_data();
     void permissionsAreKept();
     void symbolicLinkTargetIsRewritten_data();
@@ -253,45 +278,48 @@ void TestPlacesFile::loadAndSave_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QByteArray>("saved");
+    QTest::addColumn<int>("endedAt"); // bytes before a NUL, -1 for none
+    QTest::addColumn<int>("notRead");
 
     const QByteArray turkish("\xC7ORUM 40.55 34.95\r\n"
                              "\xE7\xF0\xFD\xDD\xF6\xFE\xFC\xC7\xD0\xD6\xDE\xDC 1 2\r\n");
     QTest::newRow("Turkish letters, CR LF")
         << turkish
         << QStringList{QStringLiteral("ÇORUM 40.55 34.95"), QStringLiteral("çğıİöşüÇĞÖŞÜ 1 2")}
-        << turkish;
+        << turkish << -1 << 0;
     const QStringList two{QStringLiteral("KONYA 37.87 32.48"), QStringLiteral("ADANA 37.00 35.32")};
     const QByteArray twoSaved("KONYA 37.87 32.48\r\nADANA 37.00 35.32\r\n");
     QTest::newRow("LF only") << QByteArray("KONYA 37.87 32.48\nADANA 37.00 35.32\n") << two
-                             << twoSaved;
+                             << twoSaved << -1 << 0;
     QTest::newRow("CR only") << QByteArray("KONYA 37.87 32.48\rADANA 37.00 35.32\r") << two
-                             << twoSaved;
+                             << twoSaved << -1 << 0;
     QTest::newRow("no break after the last line")
-        << QByteArray("KONYA 37.87 32.48\r\nADANA 37.00 35.32") << two << twoSaved;
+        << QByteArray("KONYA 37.87 32.48\r\nADANA 37.00 35.32") << two << twoSaved << -1 << 0;
     QTest::newRow("mixed breaks") << QByteArray("A\r\nB\nC\rD") << QStringList{"A", "B", "C", "D"}
-                                  << QByteArray("A\r\nB\r\nC\r\nD\r\n");
+                                  << QByteArray("A\r\nB\r\nC\r\nD\r\n") << -1 << 0;
     QTest::newRow("CR before CR LF, LF before CR")
         << QByteArray("A\r\r\nB\n\rC") << QStringList{"A", "", "B", "", "C"}
-        << QByteArray("A\r\n\r\nB\r\n\r\nC\r\n");
+        << QByteArray("A\r\n\r\nB\r\n\r\nC\r\n") << -1 << 0;
     QTest::newRow("empty lines") << QByteArray("\r\n\r\nA\r\n\r\n") << QStringList{"", "", "A", ""}
-                                 << QByteArray("\r\n\r\nA\r\n\r\n");
+                                 << QByteArray("\r\n\r\nA\r\n\r\n") << -1 << 0;
     QTest::newRow("NUL ends the text")
         << QByteArray("ADANA 1 2\r\nKON\0YA 3 4\r\nX\r\n", 24) << QStringList{"ADANA 1 2", "KON"}
-        << QByteArray("ADANA 1 2\r\nKON\r\n");
-    QTest::newRow("NUL first") << QByteArray("\0ADANA 1 2\r\n", 12) << QStringList{}
-                               << QByteArray();
-    QTest::newRow("empty file") << QByteArray() << QStringList{} << QByteArray();
+        << QByteArray("ADANA 1 2\r\nKON\r\n") << 14 << 10;
+    QTest::newRow("NUL first") << QByteArray("\0ADANA 1 2\r\n", 12) << QStringList{} << QByteArray()
+                               << 0 << 12;
+    QTest::newRow("empty file") << QByteArray() << QStringList{} << QByteArray() << -1 << 0;
     QTest::newRow("bytes the code page leaves undefined")
         << QByteArray("\x81\x8D\x8E\x8F\x90\x9D\x9E\r\n")
         << QStringList{QString::fromUtf16(u"\u0081\u008D\u008E\u008F\u0090\u009D\u009E")}
-        << QByteArray("\x81\x8D\x8E\x8F\x90\x9D\x9E\r\n");
+        << QByteArray("\x81\x8D\x8E\x8F\x90\x9D\x9E\r\n") << -1 << 0;
     QTest::newRow("control characters and no letters")
         << QByteArray("\x01\t\x7F\x1B[0m\xFF\x80\xA0 \r\n")
         << QStringList{QString::fromUtf16(u"\u0001\t\u007F\u001B[0m\u00FF\u20AC\u00A0 ")}
-        << QByteArray("\x01\t\x7F\x1B[0m\xFF\x80\xA0 \r\n");
+        << QByteArray("\x01\t\x7F\x1B[0m\xFF\x80\xA0 \r\n") << -1 << 0;
     const QByteArray longLine(300000, 'A');
     QTest::newRow("a long line") << longLine << QStringList{QString(300000, u'A')}
-                                 << longLine + "\r\n";
+                                 << longLine + "\r\n"
+                                 << -1 << 0;
 }
 
 void TestPlacesFile::loadAndSave()
@@ -299,13 +327,19 @@ void TestPlacesFile::loadAndSave()
     QFETCH(QByteArray, file);
     QFETCH(QStringList, lines);
     QFETCH(QByteArray, saved);
+    QFETCH(int, endedAt);
+    QFETCH(int, notRead);
 
     QCOMPARE(placesLines(file), lines);
+    const PlacesText read = placesText(file);
+    QCOMPARE(read.endedAt, qsizetype(endedAt));
+    QCOMPARE(read.notRead, qsizetype(notRead));
     QCOMPARE(placesBytes(lines), saved);
     QCOMPARE(placesLines(saved), lines);
 
     QVERIFY(put(path, file));
     QCOMPARE(readPlacesFile(path), lines);
+    QCOMPARE(loadPlacesFile(path).endedAt, qsizetype(endedAt));
     writePlacesFile(path, lines);
     QCOMPARE(contents(path), saved);
     QCOMPARE(readPlacesFile(path), lines);
@@ -385,12 +419,172 @@ void TestPlacesFile::failedWriteKeepsTheOldFile()
         QVERIFY(limit.active());
         message = saveMessage(path, many);
     }
-    QVERIFY2(message.contains(path), qPrintable(message));
+    // The kernel took the first part and refused the rest: its reason is named.
+    QCOMPARE(message,
+             QStringLiteral("Yerler kaydedilemedi: %1: %2. Eski dosya olduğu gibi duruyor.")
+                 .arg(path, systemReason(EFBIG)));
     QCOMPARE(contents(path), old);
     QCOMPARE(entries(dir->path()), QStringList{QString::fromLatin1(kPlacesFileName)});
     // Once there is room again, the same save goes through.
     writePlacesFile(path, many);
     QCOMPARE(readPlacesFile(path), many);
+}
+
+void TestPlacesFile::fullDiskNamesItsReason_data()
+{
+    QTest::addColumn<bool>("backup"); // the save keeps the old file first
+    QTest::addColumn<int>("oldSize");
+    QTest::addColumn<int>("newLines");
+
+    // A file system of 64 KiB: a large new file does not fit beside a small
+    // old one, nor the backup of a large old one beside it.
+    QTest::newRow("the new file") << false << 2000 << 5000;
+    QTest::newRow("the backup") << true << 40000 << 1;
+}
+
+void TestPlacesFile::fullDiskNamesItsReason()
+{
+    QFETCH(bool, backup);
+    QFETCH(int, oldSize);
+    QFETCH(int, newLines);
+    const QString folder = dir->filePath(QStringLiteral("disk"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString file = folder + QStringLiteral("/yerler.dat");
+    const QString keptAs = folder + QStringLiteral("/yerler.dat.bak");
+    QByteArray old(oldSize, 'A');
+    old.append("\r\n");
+    const QStringList lines(newLines, QStringLiteral("İSTANBUL 41,01 28,98"));
+
+    // A small file system of its own, in a child with a mount namespace of
+    // its own (as root, or in a user namespace of its own otherwise), so that
+    // nothing outside the test sees it. The child reports what the save said,
+    // the old file's bytes after it and the folder's entries.
+    const ChildRun run = inChild([&] {
+        const uid_t uid = ::geteuid();
+        const gid_t gid = ::getegid();
+        if (::unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            ::_exit(10);
+        if (uid != 0) {
+            const auto writeTo = [](const char* where, const QByteArray& text) {
+                const int fd = ::open(where, O_WRONLY | O_CLOEXEC);
+                const bool done =
+                    fd >= 0 && ::write(fd, text.constData(), size_t(text.size())) == text.size();
+                if (fd >= 0)
+                    ::close(fd);
+                return done;
+            };
+            if (!writeTo("/proc/self/setgroups", "deny") ||
+                !writeTo("/proc/self/uid_map",
+                         QByteArray::number(uid) + " " + QByteArray::number(uid) + " 1") ||
+                !writeTo("/proc/self/gid_map",
+                         QByteArray::number(gid) + " " + QByteArray::number(gid) + " 1"))
+                ::_exit(11);
+        }
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") != 0)
+            ::_exit(12);
+        if (!put(file, old))
+            ::_exit(3);
+        const QString message = saveMessage(file, lines, backup ? keptAs : QString());
+        return message.toUtf8() + '\0' + contents(file) + '\0' +
+               entries(folder).join(QLatin1Char('|')).toUtf8();
+    });
+    QVERIFY(WIFEXITED(run.status));
+    if (WEXITSTATUS(run.status) >= 10)
+        QSKIP("no small file system of its own can be mounted here");
+    QCOMPARE(WEXITSTATUS(run.status), 0);
+    const QByteArray& report = run.report;
+
+    const QList<QByteArray> parts = report.split('\0');
+    QCOMPARE(parts.size(), 3);
+    const QString message = QString::fromUtf8(parts.at(0));
+    const QString reason = systemReason(ENOSPC);
+    QCOMPARE(message,
+             backup ? QStringLiteral("Yerler kaydedilemedi: eski dosya %1 olarak saklanamadı: %2. "
+                                     "Eski dosya olduğu gibi duruyor.")
+                          .arg(keptAs, reason)
+                    : QStringLiteral("Yerler kaydedilemedi: %1: %2. Eski dosya olduğu gibi "
+                                     "duruyor.")
+                          .arg(file, reason));
+    QCOMPARE(parts.at(1), old);
+    QCOMPARE(QString::fromUtf8(parts.at(2)), QString::fromLatin1(kPlacesFileName));
+}
+
+void TestPlacesFile::backupKeepsTheOldFileWhole_data()
+{
+    QTest::addColumn<Links>("links");            // below the test folder, before the save
+    QTest::addColumn<QString>("oldFile");        // where the old bytes are, empty for none
+    QTest::addColumn<QString>("existingBackup"); // a backup already there, empty for none
+    QTest::addColumn<bool>("backupIsFifo");
+    QTest::addColumn<bool>("keptOld"); // what the save returns
+
+    QTest::newRow("an old file") << Links{} << "run/yerler.dat"
+                                 << "" << false << true;
+    QTest::newRow("an earlier backup is replaced") << Links{} << "run/yerler.dat"
+                                                   << "run/yerler.dat.bak" << false << true;
+    QTest::newRow("no old file, no backup") << Links{} << ""
+                                            << "" << false << false;
+    QTest::newRow("through a link, the link's folder")
+        << Links{{"run/yerler.dat", "../shared/places.dat"}} << "shared/places.dat"
+        << "" << false << true;
+    QTest::newRow("a FIFO where the backup goes") << Links{} << "run/yerler.dat"
+                                                  << "" << true << false;
+}
+
+void TestPlacesFile::backupKeepsTheOldFileWhole()
+{
+    QFETCH(Links, links);
+    QFETCH(QString, oldFile);
+    QFETCH(QString, existingBackup);
+    QFETCH(bool, backupIsFifo);
+    QFETCH(bool, keptOld);
+    const QDir top(dir->path());
+    QVERIFY(top.mkpath(QStringLiteral("run")) && top.mkpath(QStringLiteral("shared")));
+    const QString file = top.filePath(QStringLiteral("run/yerler.dat"));
+    const QString keptAs = top.filePath(QStringLiteral("run/yerler.dat.bak"));
+    for (const auto& [name, target] : links)
+        QCOMPARE(::symlink(QFile::encodeName(target).constData(),
+                           QFile::encodeName(top.filePath(name)).constData()),
+                 0);
+    const QByteArray old("ADANA 1 2\r\nKON\0YA 3 4\r\n", 22);
+    if (!oldFile.isEmpty()) {
+        QVERIFY(put(top.filePath(oldFile), old));
+        // A private file stays private in its backup.
+        QCOMPARE(::chmod(QFile::encodeName(top.filePath(oldFile)).constData(), 0600), 0);
+    }
+    const QByteArray earlier("ESK\xDD 5 6\r\n");
+    if (!existingBackup.isEmpty()) {
+        QVERIFY(put(top.filePath(existingBackup), earlier));
+        QCOMPARE(::chmod(QFile::encodeName(keptAs).constData(), 0644), 0);
+    }
+    if (backupIsFifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(keptAs).constData(), 0644), 0);
+    const QStringList lines{QStringLiteral("ADANA 1 2"), QStringLiteral("KON")};
+
+    if (backupIsFifo) {
+        // Refused before anything is written: the old file is still whole.
+        const QString message = saveMessage(file, lines, keptAs);
+        QCOMPARE(message, QStringLiteral("Yerler kaydedilemedi: eski dosya %1 olarak "
+                                         "saklanamadı: düzenli bir dosya değil (adlandırılmış "
+                                         "boru (FIFO)). Eski dosya olduğu gibi duruyor.")
+                              .arg(keptAs));
+        QCOMPARE(contents(file), old);
+        return;
+    }
+    QCOMPARE(writePlacesFile(file, lines, keptAs), keptOld);
+    QCOMPARE(contents(file), QByteArray("ADANA 1 2\r\nKON\r\n"));
+    if (!keptOld) {
+        QVERIFY(!QFileInfo::exists(keptAs));
+        return;
+    }
+    QCOMPARE(contents(keptAs), old);
+    QVERIFY(!QFileInfo(keptAs).isSymLink());
+    struct stat info = {};
+    QCOMPARE(::stat(QFile::encodeName(keptAs).constData(), &info), 0);
+    QCOMPARE(uint(info.st_mode & 07777), existingBackup.isEmpty() ? 0600u : 0644u);
+    // Through a link, the link stays and its target took the new lines.
+    for (const auto& [name, target] : links)
+        QVERIFY(QFileInfo(top.filePath(name)).isSymLink());
 }
 
 void TestPlacesFile::permissionsAreKept_data()

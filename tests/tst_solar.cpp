@@ -143,6 +143,12 @@ private slots:
     void independentValues_data();
     void independentValues();
     void sunriseHourAngleAndTarget();
+    void azimuthAtSunriseAndSunset_data();
+    void azimuthAtSunriseAndSunset();
+    void azimuthOfItsParts_data();
+    void azimuthOfItsParts();
+    void azimuthTexts_data();
+    void azimuthTexts();
     void dayOfNoLength_data();
     void dayOfNoLength();
     void atAPoleTheStatusFollowsTheSunsSide_data();
@@ -294,7 +300,7 @@ void TestSolar::independentValues_data()
                        .gunortasi = 13.6928478396927L,
                        .deklinasyon = -23.4498780184052L,
                        .yukseklik = 40.8743301260201L,
-                       .azimuth = 86.9649648125104L,
+                       .azimuth = 93.0350351874896L,
                        .ogleyuksekligi = 79.5798780184072L,
                        .durum = Durum::normal,
                        .dogus = 6.48793819238931L,
@@ -331,10 +337,41 @@ void TestSolar::independentValues_data()
         << at(QDate(2007, 6, 21), QTime(12, 0), 11, 2, 40, -180) << late;
     QTest::newRow("before sunrise: target below 0")
         << workedExample(QTime(4, 0))
-        << workedDay(-14.1462485515484L, 138.347967517037L, -18.1827915948146L);
+        << workedDay(-14.1462485515484L, 41.6520324829626L, -18.1827915948146L);
     QTest::newRow("after sunset: target above 180")
         << workedExample(QTime(22, 0))
-        << workedDay(-13.7622112021944L, 222.2403087675L, 197.583440948861L);
+        << workedDay(-13.7622112021944L, 317.7596912325005L, 197.583440948861L);
+    // The sun on the pole's side of the east-west line: in the north-east
+    // after a summer sunrise, in the north-west before the sunset, due north
+    // of the zenith at a southern summer noon (a hair west: 352.593, not -7.407).
+    gunessonucu ankara = workedDay(2.50405582671671L, 61.1301228765771L, 4.0373523900009L);
+    ankara.gunortasi = 12.8343333333333L;
+    ankara.ogleyuksekligi = 73.5189021732652L;
+    ankara.dogus = 5.3300274756696L;
+    ankara.batis = 20.3386391909969L;
+    ankara.dogusazimuth = 58.7394610542711L;
+    ankara.batisazimuth = 301.260538945729L;
+    QTest::newRow("Ankara, June, after sunrise: north-east")
+        << at(QDate(2026, 6, 21), QTime(5, 40), 2, 1, 39.93L, 32.86L) << ankara;
+    ankara.yukseklik = 2.52420344040817L;
+    ankara.azimuth = 298.851109139267L;
+    ankara.hedefaci = 175.938661380839L;
+    QTest::newRow("Ankara, June, before sunset: north-west")
+        << at(QDate(2026, 6, 21), QTime(20, 0), 2, 1, 39.93L, 32.86L) << ankara;
+    QTest::newRow("Sydney, December noon: north, a hair west")
+        << at(QDate(2026, 12, 21), QTime(12, 0), 10, 0, -33.87L, 151.21L)
+        << gunessonucu{.eqoftime = 0.0171521603072841L,
+                       .gunortasi = 11.902181173026L,
+                       .deklinasyon = -23.4498780184052L,
+                       .yukseklik = 79.5010507963956L,
+                       .azimuth = 352.59288046272L,
+                       .ogleyuksekligi = 79.5798780184072L,
+                       .durum = Durum::normal,
+                       .dogus = 4.69727152572264L,
+                       .batis = 19.1070908203295L,
+                       .dogusazimuth = 118.638268593926L,
+                       .batisazimuth = 241.361731406074L,
+                       .hedefaci = 91.2219021276624L};
     // Q within [-1, 1] but |dsin(delta) / dcos(phi)| > 1: the sun rises due south.
     QTest::newRow("67 N in December: sunrise azimuth clamped")
         << at(QDate(2007, 12, 21), QTime(12, 0), 2, 0, 67, 30)
@@ -371,7 +408,7 @@ void TestSolar::independentValues_data()
                        .gunortasi = 11.9828478396927L,
                        .deklinasyon = -23.4498780184052L,
                        .yukseklik = 43.4496283532413L,
-                       .azimuth = -0.325124371889251L,
+                       .azimuth = 359.674875628111L,
                        .ogleyuksekligi = 43.449878018414L,
                        .durum = Durum::batmaz,
                        .dogus = 0,
@@ -405,6 +442,113 @@ void TestSolar::sunriseHourAngleAndTarget()
     gunesgirdisi atSunset = workedExample();
     atSunset.saat = r.batis;
     QVERIFY(std::fabs(guneskonumu(atSunset).hedefaci - 180) < 1e-12L);
+}
+
+void TestSolar::azimuthAtSunriseAndSunset_data()
+{
+    QTest::addColumn<long double>("latitude");
+    QTest::addColumn<long double>("longitude");
+    QTest::addColumn<int>("zone");
+
+    QTest::newRow("Ankara") << 39.93L << 32.86L << 2;
+    QTest::newRow("Sydney") << -33.87L << 151.21L << 10;
+    QTest::newRow("10 N") << 10.0L << 30.0L << 2;
+    QTest::newRow("equator") << 0.0L << -74.0L << -5;
+}
+
+void TestSolar::azimuthAtSunriseAndSunset()
+{
+    // The sun's azimuth at the sunrise and sunset clock times is where the
+    // sunrise and sunset azimuths put it, on every day of the year, also when
+    // it rises and sets on the pole's side of the east-west line. The two come
+    // from different formulas and differ by what the sun's 0.833 degrees below
+    // the horizon move it along the horizon: well under a degree here.
+    QFETCH(long double, latitude);
+    QFETCH(long double, longitude);
+    QFETCH(int, zone);
+    constexpr long double kAlongTheHorizon = 1;
+    for (QDate date(2026, 1, 1); date.year() == 2026; date = date.addDays(1)) {
+        gunesgirdisi g = at(date, QTime(12, 0), zone, 0, latitude, longitude);
+        const gunessonucu day = guneskonumu(g);
+        QCOMPARE(day.durum, Durum::normal);
+        for (const auto& [time, azimuth] :
+             {std::pair{day.dogus, day.dogusazimuth}, std::pair{day.batis, day.batisazimuth}}) {
+            g.saat = time;
+            const long double seen = guneskonumu(g).azimuth;
+            const long double off = std::remainder(seen - azimuth, 360.0L);
+            QVERIFY2(std::fabs(off) < kAlongTheHorizon,
+                     qPrintable(QStringLiteral("%1: azimuth %2, rise or set azimuth %3")
+                                    .arg(describe(g))
+                                    .arg(static_cast<double>(seen))
+                                    .arg(static_cast<double>(azimuth))));
+        }
+    }
+}
+
+void TestSolar::azimuthOfItsParts_data()
+{
+    QTest::addColumn<long double>("east");
+    QTest::addColumn<long double>("north");
+    QTest::addColumn<long double>("latitude");
+    QTest::addColumn<long double>("declination");
+    QTest::addColumn<long double>("expected");
+
+    QTest::newRow("north-east") << 1.0L << 1.0L << 40.0L << 23.0L << 45.0L;
+    QTest::newRow("south-east") << 1.0L << -1.0L << 40.0L << 23.0L << 135.0L;
+    QTest::newRow("south-west") << -1.0L << -1.0L << 40.0L << 23.0L << 225.0L;
+    QTest::newRow("north-west") << -1.0L << 1.0L << 40.0L << 23.0L << 315.0L;
+    QTest::newRow("due west") << -1.0L << 0.0L << 40.0L << 23.0L << 270.0L;
+    QTest::newRow("due south, west of it by -0") << -0.0L << -1.0L << 40.0L << 23.0L << 180.0L;
+    // Never 360 and never -0 (which would show as -0.000).
+    QTest::newRow("due north, -0 east") << -0.0L << 1.0L << 40.0L << 23.0L << 0.0L;
+    QTest::newRow("a hair west of north") << -1e-30L << 1.0L << 40.0L << 23.0L << 0.0L;
+    // Overhead or underfoot: the direction of noon.
+    QTest::newRow("overhead, phi = delta") << 0.0L << 0.0L << 23.0L << 23.0L << 180.0L;
+    QTest::newRow("underfoot, phi > delta") << 0.0L << -0.0L << 40.0L << 23.0L << 180.0L;
+    QTest::newRow("underfoot, phi < delta") << -0.0L << 0.0L << -40.0L << 23.0L << 0.0L;
+}
+
+void TestSolar::azimuthOfItsParts()
+{
+    QFETCH(long double, east);
+    QFETCH(long double, north);
+    QFETCH(long double, latitude);
+    QFETCH(long double, declination);
+    QFETCH(long double, expected);
+    const long double azimuth = solarrules::azimuthOf(east, north, latitude, declination);
+    QVERIFY2(std::fabs(azimuth - expected) < kTwoUlps * 360 && !std::signbit(azimuth),
+             qPrintable(QString::number(static_cast<double>(azimuth), 'g', 20)));
+    QVERIFY(azimuth < 360);
+}
+
+void TestSolar::azimuthTexts_data()
+{
+    QTest::addColumn<long double>("azimuth");
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("text");
+
+    const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    QTest::newRow("rounds to 360") << 359.9996L << QLocale::c() << "0.000";
+    QTest::newRow("rounds to 360, comma") << 359.99999L << turkish << "0,000";
+    QTest::newRow("just below") << 359.9994L << QLocale::c() << "359.999";
+    QTest::newRow("due north") << 0.0L << QLocale::c() << "0.000";
+    QTest::newRow("west") << 270.0004L << turkish << "270,000";
+}
+
+void TestSolar::azimuthTexts()
+{
+    // Only the sun's azimuth: a batmaz day's sunset azimuth of 360 stays 360.000.
+    QFETCH(long double, azimuth);
+    QFETCH(QLocale, locale);
+    QFETCH(QString, text);
+    gunessonucu r;
+    r.azimuth = azimuth;
+    r.batisazimuth = 360;
+    const ResultTexts texts = resultTexts(r, locale);
+    QCOMPARE(texts.azimuthaciedit, text);
+    QCOMPARE(texts.batisazimuthedit, locale.decimalPoint() == QLatin1String(",")
+                                         ? QStringLiteral("360,000")
+                                         : QStringLiteral("360.000"));
 }
 
 void TestSolar::dayOfNoLength_data()

@@ -8,18 +8,24 @@
 #include "toolkit/statusreports.h"
 #include "toolkit/windowtimer.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QTranslator>
+
+#include <functional>
 
 using namespace std::chrono_literals;
 
@@ -54,8 +60,8 @@ private slots:
     void statusPanelsKeepTheirTexts();
     void ticksGoOnBehindARealBox();
     void statusReportsShowTheLatestThatHolds();
-    void standardButtonsSpeakTheLocalesLanguage_data();
-    void standardButtonsSpeakTheLocalesLanguage();
+    void standardButtonsSpeakTurkish_data();
+    void standardButtonsSpeakTurkish();
 };
 
 void TestToolkit::enablingARunningTimerDoesNotRestartIt()
@@ -217,42 +223,113 @@ void TestToolkit::statusReportsShowTheLatestThatHolds()
                     }));
 }
 
-void TestToolkit::standardButtonsSpeakTheLocalesLanguage_data()
+void TestToolkit::standardButtonsSpeakTurkish_data()
 {
-    QTest::addColumn<QLocale>("locale");
-    QTest::addColumn<bool>("installed");
-    QTest::addColumn<QStringList>("texts"); // Yes, No, OK, without their accelerators
+    QTest::addColumn<QLocale>("locale");    // the desktop's
+    QTest::addColumn<bool>("translations"); // Qt's own, or none as where they are not installed
 
-    QTest::newRow("Turkish") << QLocale(QLocale::Turkish, QLocale::Turkey) << true
-                             << QStringList{QStringLiteral("Evet"), QStringLiteral("Hayır"),
-                                            QStringLiteral("Tamam")};
-    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << true
-                            << QStringList{QStringLiteral("Ja"), QStringLiteral("Nein"),
-                                           QStringLiteral("OK")};
-    // English is Qt's own language: nothing to install, and nothing breaks.
-    QTest::newRow("US English") << QLocale(QLocale::English, QLocale::UnitedStates) << false
-                                << QStringList{QStringLiteral("Yes"), QStringLiteral("No"),
-                                               QStringLiteral("OK")};
+    const QList<std::pair<const char*, QLocale>> locales{
+        {"Turkish", QLocale(QLocale::Turkish, QLocale::Turkey)},
+        {"German", QLocale(QLocale::German, QLocale::Germany)},
+        {"US English", QLocale(QLocale::English, QLocale::UnitedStates)},
+        {"C", QLocale::c()},
+    };
+    for (const auto& [name, locale] : locales) {
+        QTest::addRow("%s, Qt's translations", name) << locale << true;
+        QTest::addRow("%s, no translations", name) << locale << false;
+    }
 }
 
-void TestToolkit::standardButtonsSpeakTheLocalesLanguage()
+void TestToolkit::standardButtonsSpeakTurkish()
 {
     QFETCH(QLocale, locale);
-    QFETCH(bool, installed);
-    QFETCH(QStringList, texts);
+    QFETCH(bool, translations);
+    QLocale::setDefault(locale);
+    const auto restore = qScopeGuard([] {
+        const QList<QTranslator*> translators = qApp->findChildren<QTranslator*>();
+        for (QTranslator* translator : translators) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+        QLocale::setDefault(QLocale::c());
+    });
+    QTemporaryDir none;
+    QCOMPARE(installQtTranslations(*QCoreApplication::instance(),
+                                   translations ? QString() : none.path()),
+             translations);
 
-    QCOMPARE(installQtTranslations(*QCoreApplication::instance(), locale), installed);
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Zenitra"), QStringLiteral("?"),
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok);
-    QStringList shown;
-    for (QMessageBox::StandardButton which : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok})
-        shown << box.button(which)->text().remove(QLatin1Char('&'));
-    const QList<QTranslator*> translators = qApp->findChildren<QTranslator*>();
-    for (QTranslator* translator : translators) {
-        QCoreApplication::removeTranslator(translator);
-        delete translator;
+    // Qt's own boxes speak Turkish wherever its translations are there.
+    if (translations) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Zenitra"), QStringLiteral("?"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok);
+        QStringList shown;
+        for (QMessageBox::StandardButton which :
+             {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok})
+            shown << box.button(which)->text().remove(QLatin1Char('&'));
+        QCOMPARE(shown, (QStringList{"Evet", "Hayır", "Tamam"}));
     }
-    QCOMPARE(shown, texts);
+
+    // The program's own boxes speak Turkish in any case. Each is answered
+    // through the button that reads `click` (Esc where it is empty).
+    QtDialogs dialogs;
+    const auto buttonsOf = [](const QString& click, const std::function<void()>& open) {
+        QStringList shown;
+        QElapsedTimer waited;
+        waited.start();
+        std::function<void()> whenUp = [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (box == nullptr) {
+                if (waited.elapsed() < 30000)
+                    QTimer::singleShot(5ms, whenUp);
+                return;
+            }
+            QAbstractButton* clicked = nullptr;
+            for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) {
+                const QString text = button->text().remove(QLatin1Char('&'));
+                shown << text;
+                if (text == click)
+                    clicked = button;
+            }
+            if (clicked != nullptr)
+                clicked->click();
+            else
+                QTest::keyClick(box, Qt::Key_Escape);
+        };
+        QTimer::singleShot(5ms, whenUp);
+        open();
+        shown.sort();
+        return shown;
+    };
+    QCOMPARE(buttonsOf(QStringLiteral("Tamam"),
+                       [&] { dialogs.message(QStringLiteral("Güneş asla batmayacak")); }),
+             QStringList{"Tamam"});
+    bool yes = false;
+    QCOMPARE(
+        buttonsOf(QStringLiteral("Evet"),
+                  [&] { yes = dialogs.askYesNo(QStringLiteral("Çıkış"), QStringLiteral("?")); }),
+        (QStringList{"Evet", "Hayır"}));
+    QVERIFY(yes);
+    for (auto [click, answer] : {std::pair{QStringLiteral("Evet"), Dialogs::Answer::Yes},
+                                 std::pair{QStringLiteral("Hayır"), Dialogs::Answer::No},
+                                 std::pair{QStringLiteral("İptal"), Dialogs::Answer::Cancel},
+                                 std::pair{QString(), Dialogs::Answer::Cancel}}) {
+        Dialogs::Answer given = Dialogs::Answer::Yes;
+        QCOMPARE(buttonsOf(click,
+                           [&] {
+                               given = dialogs.askYesNoCancel(QStringLiteral("Yerler"),
+                                                              QStringLiteral("?"));
+                           }),
+                 (QStringList{"Evet", "Hayır", "İptal"}));
+        QVERIFY2(given == answer, qPrintable(click));
+    }
+    QString typed;
+    QCOMPARE(buttonsOf(QStringLiteral("İptal"),
+                       [&] {
+                           typed = dialogs.input(QStringLiteral("Motor Açısı"),
+                                                 QStringLiteral("Açı"), QStringLiteral("24"));
+                       }),
+             (QStringList{"Tamam", "İptal"}));
+    QCOMPARE(typed, QStringLiteral("24"));
 }
 
 QTEST_MAIN(TestToolkit)

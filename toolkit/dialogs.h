@@ -10,21 +10,35 @@ inline constexpr const char16_t* kApplicationTitle = u"Zenitra";
 class Dialogs
 {
 public:
+    // What a box of three buttons was answered with.
+    enum class Answer
+    {
+        Yes,
+        No,
+        Cancel,
+    };
+
     virtual ~Dialogs() = default;
 
     // A plain box captioned with the application title "Zenitra", one OK button.
     virtual void message(const QString& text) = 0;
     // A question box with the question icon and the buttons Yes (default) and No.
     virtual bool askYesNo(const QString& caption, const QString& text) = 0;
+    // A question box with the buttons Yes (default), No and Cancel; Esc and
+    // the close box answer Cancel.
+    virtual Answer askYesNoCancel(const QString& caption, const QString& text) = 0;
     // A one-line input box; Cancel yields `initial`.
     virtual QString input(const QString& title, const QString& prompt, const QString& initial) = 0;
 };
 
-// The real boxes, parented to the active window.
+// The real boxes, parented to the active window. The program speaks Turkish
+// whatever the locale, and whether or not Qt's translations are installed:
+// the buttons read "Tamam", "Evet", "Hayır" and "İptal".
 class QtDialogs : public Dialogs
 {
 public:
     void message(const QString& text) override;
     bool askYesNo(const QString& caption, const QString& text) override;
+    Answer askYesNoCancel(const QString& caption, const QString& text) override;
     QString input(const QString& title, const QString& prompt, const QString& initial) override;
 };

@@ -2,15 +2,18 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
-bool installQtTranslations(QCoreApplication& app, const QLocale& locale)
+bool installQtTranslations(QCoreApplication& app, const QString& folder)
 {
     auto* translator = new QTranslator(&app);
     // "qtbase" holds the widgets' and the dialogs' texts; QTranslator tries
-    // the locale's languages in turn (tr_TR, then tr).
-    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    // tr_TR, then tr.
+    if (!translator->load(QLocale(QLocale::Turkish, QLocale::Turkey), QStringLiteral("qtbase"),
+                          QStringLiteral("_"),
+                          folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath)
+                                           : folder)) {
         delete translator;
         return false;
     }

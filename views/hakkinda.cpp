@@ -7,6 +7,7 @@
 #include "toolkit/handlerguard.h"
 #include "toolkit/rotatableimage.h"
 #include "toolkit/statusreports.h"
+#include "toolkit/windowplacement.h"
 #include "toolkit/windowshell.h"
 #include "toolkit/windowtimer.h"
 #include "views/jpegimage.h"
@@ -231,14 +232,15 @@ void Thakkindaf::keyPressEvent(QKeyEvent* event)
 
 void Thakkindaf::showEvent(QShowEvent* event)
 {
-    // The first showing centres the window over the main window; later ones
-    // keep the place it was left at.
+    // The first showing centres the window over the main window, whole on
+    // the screen; later ones keep the place it was left at.
     if (!placed_ && anaf != nullptr) {
         placed_ = true;
         // Not shown yet, the window has no frame to measure: it gets the
         // main window's.
         const QSize frame = size() + (anaf->frameGeometry().size() - anaf->size());
-        move(aboutWindowPlace(anaf->frameGeometry(), frame));
+        move(keptInside(aboutWindowPlace(anaf->frameGeometry(), frame), frame,
+                        availableAreaOf(anaf)));
     }
     QDialog::showEvent(event);
 }

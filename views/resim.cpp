@@ -7,14 +7,12 @@
 #include "toolkit/numbers.h"
 #include "toolkit/quietset.h"
 #include "toolkit/rotatableimage.h"
+#include "toolkit/windowplacement.h"
 #include "toolkit/windowshell.h"
 
 #include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
-
-#include <algorithm>
 
 Tresimf* resimf = nullptr;
 
@@ -34,15 +32,6 @@ qint16 targetPictureAngle(const Tanaf& window)
 }
 
 } // namespace
-
-QRect graphWindowPlace(const QRect& mainWindowFrame, const QRect& available)
-{
-    QRect place(mainWindowFrame.left(), mainWindowFrame.top() - Tresimf::kHeight, Tresimf::kWidth,
-                Tresimf::kHeight);
-    if (available.isValid() && place.top() < available.top())
-        place.moveTop(available.top());
-    return place;
-}
 
 Tresimf::Tresimf(Services& services) : services_(services)
 {
@@ -99,12 +88,11 @@ bool Tresimf::event(QEvent* event)
 
 void Tresimf::FormShow(QObject* /*Sender*/)
 {
-    // Placed anew at every showing; it does not follow the main window's
-    // later moves.
-    const QRect frame = anaf->frameGeometry();
-    const QScreen* screen = anaf->screen();
+    // Placed anew at every showing above the main window, whole on its
+    // screen; it does not follow the main window's later moves. Borderless,
+    // its frame is its size.
     const QRect place =
-        graphWindowPlace(frame, screen != nullptr ? screen->availableGeometry() : QRect());
+        graphWindowPlace(anaf->frameGeometry(), QSize(kWidth, kHeight), availableAreaOf(anaf));
     setFixedSize(place.size());
     move(place.topLeft());
 }
@@ -141,6 +129,9 @@ void Tanaf::grafikbtnClick(QObject* /*Sender*/)
         return;
     }
     resimf->show();
+    // On a screen too short for both the graph window stands behind the main
+    // window, which stays whole in front of it.
+    raise();
     resimf->panelresim->setAngle(RotatableImage::roundedAngle(engine().motoraci));
     // A target that does not convert ends the click here: the window shows,
     // the caption stays, and the next click runs the showing again.

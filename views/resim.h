@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QRect>
 #include <QWidget>
 
 class QLineEdit;
@@ -39,10 +38,5 @@ protected:
 private:
     Services& services_;
 };
-
-// Where the graph window stands: its bottom on the main window's top, left
-// edges aligned; moved down just enough to stand whole on the screen's
-// available area where that place does not fit on it.
-QRect graphWindowPlace(const QRect& mainWindowFrame, const QRect& available);
 
 extern Tresimf* resimf;

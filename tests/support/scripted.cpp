@@ -17,6 +17,16 @@ bool ScriptedDialogs::askYesNo(const QString& caption, const QString& text)
     return answer;
 }
 
+Dialogs::Answer ScriptedDialogs::askYesNoCancel(const QString& caption, const QString& text)
+{
+    questions.append(caption + QLatin1Char('|') + text);
+    if (choices_.empty())
+        return Answer::Yes;
+    const Answer answer = choices_.front();
+    choices_.pop_front();
+    return answer;
+}
+
 QString ScriptedDialogs::input(const QString& title, const QString& prompt, const QString& initial)
 {
     questions.append(title + QLatin1Char('|') + prompt);

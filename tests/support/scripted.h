@@ -11,24 +11,28 @@
 #include <functional>
 
 // Dialogs answered from a script: every box shown is recorded; questions and
-// input boxes take the next queued answer (Yes / the initial text when none).
+// input boxes take the next queued answer of their kind (Yes / the initial
+// text when none).
 class ScriptedDialogs : public Dialogs
 {
 public:
     void message(const QString& text) override;
     bool askYesNo(const QString& caption, const QString& text) override;
+    Answer askYesNoCancel(const QString& caption, const QString& text) override;
     QString input(const QString& title, const QString& prompt, const QString& initial) override;
 
     void queueAnswer(bool yes) { answers_.push_back(yes); }
+    void queueChoice(Answer answer) { choices_.push_back(answer); }
     void queueInput(const QString& text) { inputs_.push_back(text); }
 
     QStringList messages; // texts of the plain boxes, in order
     // Runs while a plain box is "open", e.g. to act as a timer tick behind it.
     std::function<void(const QString&)> whileMessageOpen;
-    QStringList questions; // "caption|text" of each question box
+    QStringList questions; // "caption|text" of each question box, of either kind
 
 private:
     std::deque<bool> answers_;
+    std::deque<Answer> choices_;
     std::deque<QString> inputs_;
 };
 

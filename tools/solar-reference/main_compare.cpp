@@ -1,0 +1,184 @@
+// Compares the program's sun calculation with the NOAA general solar-position
+// formulas over a year at a few places and prints the largest differences of
+// each result, with the day and clock time where each occurs.
+//
+//   solar-reference [--year YYYY] [--step MINUTES]
+//
+// Each place keeps one zone and daylight-saving offset all year; both sides
+// read the same clock time. The declination and the equation of time are
+// compared at the day's solar noon (the program gives one value a day), sunrise
+// and sunset on every day both say the sun rises and sets, the altitude, the
+// azimuth and the target angle at every step of the clock while the sun is up.
+
+#include "noaasun.h"
+
+#include "solar/guneskonumu.h"
+
+#include <QDate>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Place
+{
+    const char* name;
+    double latitude;
+    double longitude;
+    int zone;
+    int daylightSaving;
+};
+
+constexpr Place kPlaces[] = {
+    {"Ankara", 39.93, 32.86, 2, 1},
+    {"Sydney", -33.87, 151.21, 10, 0},
+};
+
+// The largest difference seen of one result, and where.
+struct Largest
+{
+    const char* what;
+    const char* unit;
+    double value = 0;
+    QDate date{};
+    int clockMinute = -1; // -1: a value of the whole day
+
+    void see(double difference, QDate on, int minute)
+    {
+        if (std::fabs(difference) <= std::fabs(value))
+            return;
+        value = difference;
+        date = on;
+        clockMinute = minute;
+    }
+};
+
+// The clock's hours on the program's side for universal minutes of the day.
+double clockHours(double universalMinutes, const Place& place)
+{
+    return universalMinutes / 60 + place.zone + place.daylightSaving;
+}
+
+double angleBetween(double a, double b)
+{
+    return std::remainder(a - b, 360.0);
+}
+
+gunesgirdisi inputAt(QDate date, double clockHoursOfDay, const Place& place)
+{
+    gunesgirdisi g;
+    g.tarih = date;
+    g.saat = clockHoursOfDay;
+    g.saatdilimi = place.zone;
+    g.gunisigi = place.daylightSaving;
+    g.enlem = place.latitude;
+    g.boylam = place.longitude;
+    return g;
+}
+
+void compare(const Place& place, int year, int step)
+{
+    Largest declination{"declination", "deg"};
+    Largest equationOfTime{"equation of time", "min"};
+    Largest sunrise{"sunrise", "min"};
+    Largest sunset{"sunset", "min"};
+    Largest altitude{"altitude, sun up", "deg"};
+    Largest azimuth{"azimuth, sun up", "deg"};
+    Largest target{"target angle, sun up", "deg"};
+    int samples = 0;
+
+    for (QDate date(year, 1, 1); date.year() == year; date = date.addDays(1)) {
+        const noaa::Day day{year, date.dayOfYear()};
+        const double offsetMinutes = 60.0 * (place.zone + place.daylightSaving);
+
+        const double noon = noaa::solarNoon(day, place.longitude);
+        const double noonYear = noaa::fractionalYear(day, noon);
+        const gunessonucu ofDay = guneskonumu(inputAt(date, clockHours(noon, place), place));
+        declination.see(static_cast<double>(ofDay.deklinasyon) - noaa::declination(noonYear), date,
+                        -1);
+        equationOfTime.see(
+            static_cast<double>(ofDay.eqoftime) * 60 - noaa::equationOfTime(noonYear), date, -1);
+
+        const noaa::RiseAndSet rs = noaa::riseAndSet(day, place.latitude, place.longitude);
+        const bool bothRiseAndSet =
+            rs.daylight == noaa::Daylight::risesAndSets && ofDay.durum == Durum::normal;
+        if (bothRiseAndSet) {
+            sunrise.see(static_cast<double>(ofDay.dogus) * 60 - (rs.sunrise + offsetMinutes), date,
+                        -1);
+            sunset.see(static_cast<double>(ofDay.batis) * 60 - (rs.sunset + offsetMinutes), date,
+                       -1);
+        }
+
+        for (int minute = 0; minute < 24 * 60; minute += step) {
+            const double universal = minute - offsetMinutes;
+            const noaa::Position sun =
+                noaa::position(day, universal, place.latitude, place.longitude);
+            if (sun.altitude <= 0)
+                continue;
+            ++samples;
+            const gunessonucu r = guneskonumu(inputAt(date, minute / 60.0, place));
+            altitude.see(static_cast<double>(r.yukseklik) - sun.altitude, date, minute);
+            azimuth.see(angleBetween(static_cast<double>(r.azimuth), sun.azimuth), date, minute);
+            if (bothRiseAndSet && r.durum == Durum::normal) {
+                // 0 at sunrise, 90 at solar noon, 180 at sunset, over the hour angle.
+                const double noaaTarget = 90 + 90 * sun.hourAngle / rs.sunriseHourAngle;
+                target.see(static_cast<double>(r.hedefaci) - noaaTarget, date, minute);
+            }
+        }
+    }
+
+    std::printf("%s (%.2f, %.2f, zone %+d, daylight saving %d), %d samples with the sun up:\n",
+                place.name, place.latitude, place.longitude, place.zone, place.daylightSaving,
+                samples);
+    for (const Largest* l :
+         {&declination, &equationOfTime, &sunrise, &sunset, &altitude, &azimuth, &target}) {
+        std::string when = l->date.toString(Qt::ISODate).toStdString();
+        if (l->clockMinute >= 0) {
+            char clock[24];
+            std::snprintf(clock, sizeof clock, " %02d:%02d", l->clockMinute / 60,
+                          l->clockMinute % 60);
+            when += clock;
+        }
+        std::printf("  %-22s %+8.3f %-3s  %s\n", l->what, l->value, l->unit, when.c_str());
+    }
+}
+
+int usage()
+{
+    std::fputs("usage: solar-reference [--year YYYY] [--step MINUTES]\n", stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    int year = 2026;
+    int step = 20;
+    for (int i = 1; i < argc; ++i) {
+        if (i + 1 >= argc)
+            return usage();
+        char* end = nullptr;
+        const long value = std::strtol(argv[i + 1], &end, 10);
+        if (*end != '\0')
+            return usage();
+        if (std::strcmp(argv[i], "--year") == 0 && value >= 1900 && value <= 2100)
+            year = static_cast<int>(value);
+        else if (std::strcmp(argv[i], "--step") == 0 && value >= 1 && value <= 1440)
+            step = static_cast<int>(value);
+        else
+            return usage();
+        ++i;
+    }
+    std::printf("The program's sun against the NOAA general formulas, %d, every %d minutes;\n"
+                "each figure is the program's value less NOAA's.\n\n",
+                year, step);
+    for (const Place& place : kPlaces)
+        compare(place, year, step);
+    return 0;
+}
