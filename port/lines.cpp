@@ -89,7 +89,17 @@ void driveLinesOff(PortBackend& port)
 {
     LineSnapshot snapshot;
     portoku(port, snapshot);
-    snapshot.d0 = '0';
-    snapshot.d1 = '0';
-    portyaz(port, snapshot);
+    writeDriveLinesOff(port, snapshot);
+}
+
+void writeDriveLines(PortBackend& port, LineSnapshot& lines, char d0, char d1)
+{
+    lines.d0 = d0;
+    lines.d1 = d1;
+    portyaz(port, lines);
+}
+
+void writeDriveLinesOff(PortBackend& port, LineSnapshot& lines)
+{
+    writeDriveLines(port, lines, '0', '0');
 }

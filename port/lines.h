@@ -58,3 +58,9 @@ void portyaz(PortBackend& port, LineSnapshot& lines);
 // and d1 to '0', the rest written back as read. The program does this on every
 // way out, so the motor never runs on after it has gone.
 void driveLinesOff(PortBackend& port);
+
+// Writes the two drive lines as given and the other lines as `lines` holds them.
+void writeDriveLines(PortBackend& port, LineSnapshot& lines, char d0, char d1);
+// Both drive lines off from this snapshot: d0 and d1 to '0', the other lines
+// written back as `lines` holds them.
+void writeDriveLinesOff(PortBackend& port, LineSnapshot& lines);

@@ -65,18 +65,11 @@ QString pulseCountText(int levelChanges)
     return QString::number(levelChanges / 2).rightJustified(3, u'0');
 }
 
-void writeDriveLines(PortBackend& port, LineSnapshot& lines, char d0, char d1)
-{
-    lines.d0 = d0;
-    lines.d1 = d1;
-    portyaz(port, lines);
-}
-
 // Both drive lines off from a fresh read into the jog's snapshot.
 void switchDriveOff(PortBackend& port, LineSnapshot& lines)
 {
     portoku(port, lines);
-    writeDriveLines(port, lines, '0', '0');
+    writeDriveLinesOff(port, lines);
 }
 
 QPushButton* makeJogButton(QWidget* group, const char* name, const QString& caption, int top)

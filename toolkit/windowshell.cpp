@@ -65,20 +65,21 @@ QString pickerTimeFormat(const QLocale& locale)
     return format.trimmed();
 }
 
-QFont designFont()
+QFont standInFont(const QString& family, int pixelSize)
 {
-    // The layouts were drawn for MS Sans Serif; Liberation Sans has Arial's
-    // metrics, the nearest a Linux desktop has, so the captions fit their places.
-    static const bool substituted = [] {
-        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                                   {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
-        return true;
-    }();
-    Q_UNUSED(substituted);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
+    // Liberation Sans has Arial's metrics, the nearest a Linux desktop has to
+    // the fonts the layouts were drawn for, so the captions fit their places.
+    QFont::insertSubstitutions(family,
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    QFont font(family);
+    font.setPixelSize(pixelSize);
     font.setStyleHint(QFont::SansSerif);
     return font;
+}
+
+QFont designFont()
+{
+    return standInFont(QStringLiteral("MS Sans Serif"), 11);
 }
 
 void setUpWindowFrame(QWidget* window, const char* name, const QString& caption, QSize client,

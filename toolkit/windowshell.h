@@ -47,3 +47,5 @@ QString pickerTimeFormat(const QLocale& locale);
 
 // "MS Sans Serif", 8 point (11 pixels), or the nearest sans-serif font here.
 QFont designFont();
+// A font of `family`, which Liberation Sans stands in for, `pixelSize` high.
+QFont standInFont(const QString& family, int pixelSize);

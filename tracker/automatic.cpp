@@ -57,9 +57,7 @@ void TrackerEngine::otomatikcalistirClick()
     // the count it has.
     ileritmr->setEnabled(false);
     resettmr->setEnabled(false);
-    lines.d0 = '0';
-    lines.d1 = '0';
-    portyaz(services().port, lines);
+    writeDriveLinesOff(services().port, lines);
 }
 
 void TrackerEngine::otomatikcalistirtmrTimer()

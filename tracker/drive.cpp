@@ -48,20 +48,13 @@ long double halfStep(float stepAngle)
     return static_cast<long double>(stepAngle) / 2;
 }
 
-void writeDriveLines(PortBackend& port, LineSnapshot& lines, char d0, char d1)
-{
-    lines.d0 = d0;
-    lines.d1 = d1;
-    portyaz(port, lines);
-}
-
 // Ends the drive in this tick: its own timer off, the manual-run button idle,
 // both drive lines off and the other lines written back as `lines` read them.
 void stopDrive(TrackerEngine& engine, const Drive& drive, LineSnapshot& lines)
 {
     (engine.*drive.timer)->setEnabled(false);
     engine.setManualRunShown(false);
-    writeDriveLines(engine.services().port, lines, '0', '0');
+    writeDriveLinesOff(engine.services().port, lines);
 }
 
 void driveTick(TrackerEngine& engine, const Drive& drive)
@@ -124,7 +117,7 @@ void TrackerEngine::manuelcalistirClick()
         ileritmr->setEnabled(false);
         geritmr->setEnabled(false);
         setManualRunShown(false);
-        writeDriveLines(services().port, lines, '0', '0');
+        writeDriveLinesOff(services().port, lines);
     };
 
     // A run under way, or one a reset took over: the button reads "Durdur",

@@ -59,11 +59,8 @@ LineSnapshot watchLines(TrackerEngine& engine)
     portoku(port, lines);
     const LineWatchRow row = lineWatchRow(lines);
     engine.display().showLineWatch(row);
-    if (row == LineWatchRow::BothDrivesOn) {
-        lines.d0 = '0';
-        lines.d1 = '0';
-        portyaz(port, lines);
-    }
+    if (row == LineWatchRow::BothDrivesOn)
+        writeDriveLinesOff(port, lines);
     return lines;
 }
 

@@ -45,9 +45,7 @@ void TrackerEngine::resettmrTimer()
     LineSnapshot lines;
     portoku(services().port, lines);
     if (lines.s4 == '1') {
-        lines.d0 = '0';
-        lines.d1 = '0';
-        portyaz(services().port, lines);
+        writeDriveLinesOff(services().port, lines);
         // The count is lost on the way (no reed edges are counted); the home
         // switch gives it back.
         motoraci = kHomeAngle;
@@ -64,8 +62,6 @@ void TrackerEngine::resettmrTimer()
     }
     // However long it takes: the home switch is the only way this drive ends
     // by itself (stopping automatic run and closing end it too).
-    lines.d0 = '0';
-    lines.d1 = '1';
-    portyaz(services().port, lines);
+    writeDriveLines(services().port, lines, '0', '1');
     stopOtherDrives(*this);
 }

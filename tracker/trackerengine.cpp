@@ -52,10 +52,8 @@ void TrackerEngine::FormCreate()
     // Whatever the port held before we started, the motor stands still now.
     LineSnapshot lines;
     portoku(services_.port, lines);
-    lines.d0 = '0';
-    lines.d1 = '0';
     lines.d7 = '1';
-    portyaz(services_.port, lines);
+    writeDriveLinesOff(services_.port, lines);
     adimaci = 0.17625F;
     motoraci = 24.0L;
     showMotorAngle();

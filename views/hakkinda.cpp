@@ -35,16 +35,7 @@ constexpr char16_t kEscape = 27;
 // enough in width for the credits' lines to keep within the memo.
 QFont memoFont()
 {
-    static const bool substituted = [] {
-        QFont::insertSubstitutions(QStringLiteral("Tahoma"),
-                                   {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
-        return true;
-    }();
-    Q_UNUSED(substituted);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(16);
-    font.setStyleHint(QFont::SansSerif);
-    return font;
+    return standInFont(QStringLiteral("Tahoma"), 16);
 }
 
 // The character a key press types, as the window's key preview sees it.
