@@ -213,14 +213,6 @@ void showRow(Tanaf& window, const RowDisplay& display)
 
 } // namespace
 
-QIcon programIcon()
-{
-    QIcon icon;
-    for (int size : {16, 32, 48, 256})
-        icon.addFile(QStringLiteral(":/icons/zenitra-%1.png").arg(size));
-    return icon;
-}
-
 QString creditText()
 {
     return QStringLiteral("Güneş Takip Sistemi");

@@ -194,9 +194,6 @@ private:
 // The one main window of the run.
 extern Tanaf* anaf;
 
-// The program's icon, for every window.
-QIcon programIcon();
-
 // Texts of the status bar at rest.
 QString creditText();
 QString secondCreditText();

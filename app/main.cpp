@@ -3,6 +3,7 @@
 #include "app/lastresort.h"
 #include "app/program.h"
 #include "toolkit/qttranslations.h"
+#include "toolkit/windowshell.h"
 
 #include <algorithm>
 #include <csignal>

@@ -1,13 +1,19 @@
 #include "app/startup.h"
 
 #include "app/Unit1.h"
+#include "port/services.h"
 #include "settings/ayar.h"
 #include "settings/kayit.h"
+#include "settings/settingshost.h"
+#include "toolkit/handlerguard.h"
 #include "toolkit/windowplacement.h"
 #include "views/hakkinda.h"
 #include "views/resim.h"
 
+#include <QComboBox>
 #include <QEvent>
+#include <QLineEdit>
+#include <QPushButton>
 
 // Puts the main window at the placement rule's place for its frame size as
 // the window system knows it. A window manager frames the window only after
@@ -49,11 +55,54 @@ private:
     bool framed_ = false;
 };
 
-ProgramWindows::ProgramWindows(Services& services)
-    : anaf_(std::make_unique<Tanaf>(services)), resimf_(std::make_unique<Tresimf>(services)),
-      kayitf_(std::make_unique<Tkayitf>(services)), ayarf_(std::make_unique<Tayarf>(services)),
-      hakkindaf_(std::make_unique<Thakkindaf>(services))
+// The main window as the settings window needs it.
+class ProgramWindows::SettingsLink : public SettingsHost
 {
+public:
+    explicit SettingsLink(Tanaf& window) : window_(window) {}
+
+    QComboBox* placeCombo() override { return window_.yeredit; }
+    void placePicked() override { window_.yereditChange(window_.yeredit); }
+    StatusReports& reports() override { return window_.statusReports(); }
+    TrackerEngine& engine() override { return window_.engine(); }
+    MainCalculation calculation() override
+    {
+        return {window_.tarihedit, window_.sunMessages(), [this] {
+                    window_.formulbulClick(window_.formulbul);
+                    return window_.ogleyuksekligi;
+                }};
+    }
+
+private:
+    Tanaf& window_;
+};
+
+namespace {
+
+// What the graph window shows of the main window.
+Tresimf::Source graphSource(Tanaf& window)
+{
+    return {&window, [&window] { return window.saataciedit->text(); },
+            [&window] { return window.engine().motoraci; }};
+}
+
+} // namespace
+
+ProgramWindows::ProgramWindows(Services& services)
+    : anaf_(std::make_unique<Tanaf>(services)),
+      resimf_(std::make_unique<Tresimf>(services, graphSource(*anaf_))),
+      kayitf_(std::make_unique<Tkayitf>(services)),
+      settingsLink_(std::make_unique<SettingsLink>(*anaf_)),
+      ayarf_(std::make_unique<Tayarf>(services, *settingsLink_)),
+      hakkindaf_(std::make_unique<Thakkindaf>(services, anaf_.get(), anaf_->statusReports()))
+{
+    // The graph window follows the target field and the motor angle.
+    Dialogs& dialogs = services.dialogs;
+    Tresimf* graph = resimf_.get();
+    QObject::connect(anaf_->saataciedit, &QLineEdit::textChanged, graph,
+                     guarded(dialogs, [graph] { graph->targetChanged(); }));
+    QObject::connect(anaf_.get(), &Tanaf::motoraciChanged, graph,
+                     guarded(dialogs, [graph] { graph->motorAngleChanged(); }));
 }
 
 ProgramWindows::~ProgramWindows()
@@ -61,6 +110,7 @@ ProgramWindows::~ProgramWindows()
     placement_.reset();
     hakkindaf_.reset();
     ayarf_.reset();
+    settingsLink_.reset();
     kayitf_.reset();
     resimf_.reset();
     anaf_.reset();

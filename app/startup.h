@@ -28,11 +28,13 @@ public:
 
 private:
     class MainPlacement;
+    class SettingsLink;
 
     std::unique_ptr<MainPlacement> placement_;
     std::unique_ptr<Tanaf> anaf_;
     std::unique_ptr<Tresimf> resimf_;
     std::unique_ptr<Tkayitf> kayitf_;
+    std::unique_ptr<SettingsLink> settingsLink_;
     std::unique_ptr<Tayarf> ayarf_;
     std::unique_ptr<Thakkindaf> hakkindaf_;
 };

@@ -2,8 +2,6 @@
 
 #include "settings/look.h"
 
-#include "app/Unit1.h"
-
 #include "port/lines.h"
 #include "port/services.h"
 #include "solar/averagetilt.h"
@@ -40,7 +38,7 @@ QPushButton* makeCancelButton(QWidget* parent, const char* name, const QString& 
 
 } // namespace
 
-Tayarf::Tayarf(Services& services) : services_(services)
+Tayarf::Tayarf(Services& services, SettingsHost& host) : services_(services), host_(host)
 {
     setUpWindowFrame(this, "ayarf", QStringLiteral("AYARLAR"), QSize(419, 426), kSkyBlue);
     setDialogBorder(this);
@@ -99,10 +97,11 @@ void Tayarf::FormCreate(QObject* /*Sender*/)
     // The places come from the file, and the main window's place combo with
     // them; a file that cannot be read ends the creation here.
     yukleClick(yukle);
-    selectQuietly(anaf->yeredit, 0);
+    QComboBox* combo = host_.placeCombo();
+    selectQuietly(combo, 0);
     // An empty file gives no place to pick, and nothing to complain of.
-    if (anaf->yeredit->currentIndex() >= 0)
-        anaf->yereditChange(anaf->yeredit);
+    if (combo->currentIndex() >= 0)
+        host_.placePicked();
 }
 
 void Tayarf::cikisClick(QObject* /*Sender*/)
@@ -123,31 +122,8 @@ void Tayarf::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-char& Tayarf::mainWindowReed()
-{
-    return anaf->engine().sonreed;
-}
-
-StatusReports& Tayarf::mainWindowReports()
-{
-    return anaf->statusReports();
-}
-
-MainCalculation Tayarf::mainCalculation()
-{
-    return {anaf->tarihedit, anaf->sunMessages(), [] {
-                anaf->formulbulClick(anaf->formulbul);
-                return anaf->ogleyuksekligi;
-            }};
-}
-
 int Tayarf::hassasiyetValue() const
 {
     // The spin's minimum is 1, which is what a text that holds no whole number reads as.
     return hassasiyet->value();
-}
-
-void Tanaf::AyarlarClick(QObject* /*Sender*/)
-{
-    ayarf->exec();
 }

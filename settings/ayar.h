@@ -1,6 +1,8 @@
 #pragma once
 
 #include "port/lines.h"
+#include "settings/placeline.h"
+#include "settings/settingshost.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -26,7 +28,7 @@ class Tayarf : public QDialog
     Q_OBJECT
 
 public:
-    explicit Tayarf(Services& services);
+    Tayarf(Services& services, SettingsHost& host);
     ~Tayarf() override;
 
     // Handlers of this window.
@@ -58,6 +60,13 @@ public:
     // Stops a jog under way, both drive lines off; the close confirmation
     // calls it so that nothing drives on after the program.
     void stopJog();
+
+    // The main window's side, as it was handed in.
+    SettingsHost& host() const { return host_; }
+    // The combo's picked place selected in the list (what "Sil" and
+    // "Düzenle" act on): its line's latitude and longitude for the
+    // calculation's fields. The settings window's fields stay as they are.
+    PlaceFields pickPlace();
     // Whether a jog is under way.
     bool jogging() const;
 
@@ -130,16 +139,8 @@ private:
     void buildTiltGroup();
     void setTabOrder();
     void connectHandlers();
-    // The main window's part in the jog, reached through settings/ayar.cpp,
-    // which knows that window: its last reed level, which a jog keeps in step,
-    // and status panel 1, where the jog's ticks report instead of a box.
-    char& mainWindowReed();
-    StatusReports& mainWindowReports();
-    // The main window's date field and calculation command, which the tilt
-    // group runs day after day.
-    MainCalculation mainCalculation();
-
     Services& services_;
+    SettingsHost& host_;
     // The list's lines as last loaded or saved.
     QStringList savedLines_;
     // The last load stopped at a NUL byte: the next save keeps the old file,

@@ -159,7 +159,7 @@ void Tayarf::buildJogGroup()
     using Handler = void (Tayarf::*)(QObject*);
     const auto connectTick = [this](WindowTimer* timer, Handler handler) {
         connect(timer, &WindowTimer::tick, this, [this, timer, handler] {
-            runTick(mainWindowReports(), timer, [&] { (this->*handler)(timer); });
+            runTick(host_.reports(), timer, [&] { (this->*handler)(timer); });
         });
     };
     connectTick(ileritmr, &Tayarf::ileritmrTimer);
@@ -179,12 +179,12 @@ void Tayarf::geribtnClick(QObject* /*Sender*/)
 
 void Tayarf::ileritmrTimer(QObject* /*Sender*/)
 {
-    jogTick(*this, kForwardJog, services_.port, mainWindowReed());
+    jogTick(*this, kForwardJog, services_.port, host_.engine().sonreed);
 }
 
 void Tayarf::geritmrTimer(QObject* /*Sender*/)
 {
-    jogTick(*this, kBackwardJog, services_.port, mainWindowReed());
+    jogTick(*this, kBackwardJog, services_.port, host_.engine().sonreed);
 }
 
 void Tayarf::reedokutmrTimer(QObject* /*Sender*/)

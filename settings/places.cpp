@@ -11,7 +11,6 @@
 
 #include "settings/look.h"
 
-#include "app/Unit1.h"
 #include "port/services.h"
 #include "settings/kayit.h"
 #include "settings/placeline.h"
@@ -187,7 +186,7 @@ int insertLine(QListWidget* list, const QString& line, quint64 mark, const QColl
 // The main window's place combo, when there is a main window.
 QComboBox* placeCombo()
 {
-    return anaf != nullptr ? anaf->yeredit : nullptr;
+    return ayarf != nullptr ? ayarf->host().placeCombo() : nullptr;
 }
 
 // The mark of the combo's picked item; none when nothing is picked.
@@ -425,15 +424,10 @@ void Tkayitf::tamamClick(QObject* /*Sender*/)
     showFields(ayarf, placeFieldsShown(line));
 }
 
-void Tanaf::yereditChange(QObject* /*Sender*/)
+PlaceFields Tayarf::pickPlace()
 {
-    if (ayarf == nullptr)
-        return;
     // The picked item's own line becomes the list's selection, which "Sil"
-    // and "Düzenle" act on; the settings window's fields stay as they are.
-    QListWidget* list = ayarf->yerler;
-    selectRow(list, rowOfMark(list, yeredit->currentData(kMarkRole)));
-    const PlaceFields fields = placeFieldsForCalculation(selectedLine(list));
-    setText(enlemedit, fields.latitude);
-    setText(boylamedit, fields.longitude);
+    // and "Düzenle" act on.
+    selectRow(yerler, rowOfMark(yerler, pickedMark()));
+    return placeFieldsForCalculation(selectedLine(yerler));
 }

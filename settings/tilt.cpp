@@ -125,7 +125,7 @@ void Tayarf::se1Enter(QObject* /*Sender*/)
 
 void Tayarf::hesaplaClick(QObject* /*Sender*/)
 {
-    const MainCalculation main = mainCalculation();
+    const MainCalculation main = host_.calculation();
     // One box per message for the whole click: averaging a polar year would
     // otherwise open one for every day the sun never sets or never rises.
     const SunMessages::Batch batch(main.sunMessages);

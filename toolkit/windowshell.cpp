@@ -77,6 +77,14 @@ QFont standInFont(const QString& family, int pixelSize)
     return font;
 }
 
+QIcon programIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48, 256})
+        icon.addFile(QStringLiteral(":/icons/zenitra-%1.png").arg(size));
+    return icon;
+}
+
 QFont designFont()
 {
     return standInFont(QStringLiteral("MS Sans Serif"), 11);

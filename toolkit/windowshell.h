@@ -47,5 +47,7 @@ QString pickerTimeFormat(const QLocale& locale);
 
 // "MS Sans Serif", 8 point (11 pixels), or the nearest sans-serif font here.
 QFont designFont();
+// The program's icon, for every window: the sizes the resources hold.
+QIcon programIcon();
 // A font of `family`, which Liberation Sans stands in for, `pixelSize` high.
 QFont standInFont(const QString& family, int pixelSize);

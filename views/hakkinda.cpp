@@ -1,7 +1,5 @@
 #include "views/hakkinda.h"
 
-#include "app/Unit1.h"
-
 #include "port/services.h"
 #include "toolkit/errors.h"
 #include "toolkit/handlerguard.h"
@@ -87,7 +85,8 @@ QPoint aboutWindowPlace(const QRect& mainWindowFrame, QSize frameSize)
     return {std::max(left, 0), std::max(top, 0)};
 }
 
-Thakkindaf::Thakkindaf(Services& services) : services_(services)
+Thakkindaf::Thakkindaf(Services& services, QWidget* mainWindow, StatusReports& reports)
+    : services_(services), mainWindow_(mainWindow), reports_(reports)
 {
     setUpWindowFrame(this, "hakkindaf", QStringLiteral("Program Hakkında"), QSize(384, 526),
                      kBackground);
@@ -101,7 +100,7 @@ Thakkindaf::Thakkindaf(Services& services) : services_(services)
     connect(anim, &WindowTimer::tick, this, [this] {
         // A tick never opens a box; what could go wrong is reported in the
         // main window's status bar, as for its own timers.
-        runTick(anaf->statusReports(), anim, [this] { animTimer(anim); });
+        runTick(reports_, anim, [this] { animTimer(anim); });
     });
 
     hakkindaf = this;
@@ -225,21 +224,13 @@ void Thakkindaf::showEvent(QShowEvent* event)
 {
     // The first showing centres the window over the main window, whole on
     // the screen; later ones keep the place it was left at.
-    if (!placed_ && anaf != nullptr) {
+    if (!placed_ && mainWindow_ != nullptr) {
         placed_ = true;
         // Not shown yet, the window has no frame to measure: it gets the
         // main window's.
-        const QSize frame = size() + (anaf->frameGeometry().size() - anaf->size());
-        move(keptInside(aboutWindowPlace(anaf->frameGeometry(), frame), frame,
-                        availableAreaOf(anaf)));
+        const QSize frame = size() + (mainWindow_->frameGeometry().size() - mainWindow_->size());
+        move(keptInside(aboutWindowPlace(mainWindow_->frameGeometry(), frame), frame,
+                        availableAreaOf(mainWindow_)));
     }
     QDialog::showEvent(event);
-}
-
-void Tanaf::hakkindaClick(QObject* /*Sender*/)
-{
-    // Enabling the running animation changes nothing: a later opening shows
-    // the pictures wherever the cycle has got to.
-    hakkindaf->anim->setEnabled(true);
-    hakkindaf->exec();
 }

@@ -14,6 +14,7 @@ class QPlainTextEdit;
 class QWidget;
 class RotatableImage;
 class WindowTimer;
+class StatusReports;
 struct Services;
 
 // The about window "Program Hakkında": a photograph, the credits and a small
@@ -30,7 +31,8 @@ public:
     static constexpr int kAnimationStep = 10;
     static constexpr int kLastAnimationAngle = 180;
 
-    explicit Thakkindaf(Services& services);
+    // Placed over `mainWindow`; its animation's ticks report in `reports`.
+    Thakkindaf(Services& services, QWidget* mainWindow, StatusReports& reports);
     ~Thakkindaf() override;
 
     // Handlers of this window.
@@ -61,6 +63,8 @@ private:
     bool previewKey(const QKeyEvent& event);
 
     Services& services_;
+    QWidget* mainWindow_;
+    StatusReports& reports_;
     bool placed_ = false; // the first showing has centred the window
 };
 

@@ -1,7 +1,5 @@
 #include "views/resim.h"
 
-#include "app/Unit1.h"
-
 #include "port/services.h"
 #include "toolkit/handlerguard.h"
 #include "toolkit/numbers.h"
@@ -22,18 +20,10 @@ const QColor kBackground(0xBF, 0xE4, 0xF9);
 const QColor kMenuColour(0xF0, 0xF0, 0xF0);
 const QColor kWindowColour(Qt::white);
 
-const QString kShowCaption = QStringLiteral("Grafik Göster");
-const QString kCloseCaption = QStringLiteral("Grafik Kapat");
-
-// The target field's number, as a picture's angle.
-qint16 targetPictureAngle(const Tanaf& window)
-{
-    return RotatableImage::roundedAngle(zenitra::textToFloat(window.saataciedit->text()));
-}
-
 } // namespace
 
-Tresimf::Tresimf(Services& services) : services_(services)
+Tresimf::Tresimf(Services& services, Source source)
+    : services_(services), source_(std::move(source))
 {
     setUpWindowFrame(this, "resimf", QStringLiteral("Eşzamanlı Grafik"), QSize(800, 471),
                      kBackground);
@@ -58,13 +48,6 @@ Tresimf::Tresimf(Services& services) : services_(services)
     setBaseColour(Edit1, Qt::yellow);
 
     resimf = this;
-    if (anaf != nullptr) {
-        Dialogs& dialogs = services_.dialogs;
-        connect(anaf->saataciedit, &QLineEdit::textChanged, this,
-                guarded(dialogs, [this] { targetChanged(); }));
-        connect(anaf, &Tanaf::motoraciChanged, this,
-                guarded(dialogs, [this] { motorAngleChanged(); }));
-    }
 }
 
 Tresimf::~Tresimf()
@@ -92,7 +75,8 @@ void Tresimf::FormShow(QObject* /*Sender*/)
     // screen; it does not follow the main window's later moves. Borderless,
     // its frame is its size.
     const QRect place =
-        graphWindowPlace(anaf->frameGeometry(), QSize(kWidth, kHeight), availableAreaOf(anaf));
+        graphWindowPlace(source_.mainWindow->frameGeometry(), QSize(kWidth, kHeight),
+                         availableAreaOf(source_.mainWindow));
     setFixedSize(place.size());
     move(place.topLeft());
 }
@@ -100,41 +84,24 @@ void Tresimf::FormShow(QObject* /*Sender*/)
 void Tresimf::FormActivate(QObject* /*Sender*/)
 {
     // For display only: the main window keeps the keyboard.
-    anaf->show();
-    anaf->raise();
-    anaf->activateWindow();
+    source_.mainWindow->show();
+    source_.mainWindow->raise();
+    source_.mainWindow->activateWindow();
 }
 
 void Tresimf::targetChanged()
 {
     if (isVisible())
-        gunesresim->setAngle(targetPictureAngle(*anaf));
+        gunesresim->setAngle(targetPictureAngle());
 }
 
 void Tresimf::motorAngleChanged()
 {
     if (isVisible())
-        panelresim->setAngle(RotatableImage::roundedAngle(anaf->engine().motoraci));
+        panelresim->setAngle(RotatableImage::roundedAngle(source_.motorAngle()));
 }
 
-void Tanaf::grafikbtnClick(QObject* /*Sender*/)
+qint16 Tresimf::targetPictureAngle() const
 {
-    if (grafikbtn->text() != kShowCaption) {
-        setCaption(grafikbtn, kShowCaption);
-        resimf->hide();
-        return;
-    }
-    if (saataciedit->text().isEmpty()) {
-        services().dialogs.message(QStringLiteral("Saat Açısını Giriniz"));
-        return;
-    }
-    resimf->show();
-    // On a screen too short for both the graph window stands behind the main
-    // window, which stays whole in front of it.
-    raise();
-    resimf->panelresim->setAngle(RotatableImage::roundedAngle(engine().motoraci));
-    // A target that does not convert ends the click here: the window shows,
-    // the caption stays, and the next click runs the showing again.
-    resimf->gunesresim->setAngle(targetPictureAngle(*this));
-    setCaption(grafikbtn, kCloseCaption);
+    return RotatableImage::roundedAngle(zenitra::textToFloat(source_.targetText()));
 }

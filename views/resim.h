@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
+
+#include <functional>
 
 class QLineEdit;
 class RotatableImage;
@@ -17,7 +20,15 @@ public:
     static constexpr int kWidth = 799;
     static constexpr int kHeight = 499;
 
-    explicit Tresimf(Services& services);
+    // What the window shows of the main window, read afresh at each use.
+    struct Source
+    {
+        QWidget* mainWindow;                     // placed under it, handed the activation
+        std::function<QString()> targetText;     // the target field's text
+        std::function<long double()> motorAngle; // motoraci
+    };
+
+    Tresimf(Services& services, Source source);
     ~Tresimf() override;
 
     // Handlers of this window.
@@ -26,6 +37,9 @@ public:
     // The main window's target field changed / a drive tick moved motoraci.
     void targetChanged();
     void motorAngleChanged();
+    // The target field's number, as a picture's angle. Throws for a text
+    // that is no number.
+    qint16 targetPictureAngle() const;
 
     RotatableImage* gunesresim = nullptr;
     RotatableImage* panelresim = nullptr;
@@ -37,6 +51,7 @@ protected:
 
 private:
     Services& services_;
+    Source source_;
 };
 
 extern Tresimf* resimf;

@@ -5,8 +5,9 @@
 
 #include "port/services.h"
 #include "settings/ayar.h"
-#include "solar/guneskonumu.h"
+#include "solar/calculationinput.h"
 #include "solar/resulttexts.h"
+#include "solar/sunmessages.h"
 #include "toolkit/clock.h"
 #include "toolkit/errors.h"
 #include "toolkit/numbers.h"
@@ -19,17 +20,6 @@
 #include <QPushButton>
 #include <QTimeEdit>
 
-namespace {
-
-// "Enlem -90 ile 90 arasında olmalı: '95'"
-zenitra::HandlerError outOfRange(const char* field, int limit, const QString& text)
-{
-    return zenitra::HandlerError(QStringLiteral("%1 -%2 ile %2 arasında olmalı: '%3'")
-                                     .arg(QLatin1String(field), QString::number(limit), text));
-}
-
-} // namespace
-
 void Tanaf::formulbulClick(QObject* /*Sender*/)
 {
     formulbulRun(RunOrigin::Operator);
@@ -37,20 +27,11 @@ void Tanaf::formulbulClick(QObject* /*Sender*/)
 
 void Tanaf::formulbulRun(RunOrigin origin)
 {
-    // The inputs in this order; the first that does not convert, or names no
-    // place on the globe, ends the run before anything is stored or shown.
-    gunesgirdisi girdi{};
-    girdi.tarih = tarihedit->date();
-    girdi.saatdilimi = zoneOfItem(saatdilimiedit->currentText());
-    girdi.boylam = zenitra::textToFloat(boylamedit->text());
-    if (!longitudeOnTheGlobe(girdi.boylam))
-        throw outOfRange("Boylam", kLongitudeLimit, boylamedit->text());
-    girdi.enlem = zenitra::textToFloat(enlemedit->text());
-    if (!latitudeOnTheGlobe(girdi.enlem))
-        throw outOfRange("Enlem", kLatitudeLimit, enlemedit->text());
-    girdi.gunisigi = zenitra::textToInt(gunisigiedit->currentText());
-    girdi.saat = zenitra::hoursOf(saatedit->time());
-
+    // The first input that does not convert, or names no place on the globe,
+    // ends the run before anything is stored or shown.
+    const gunesgirdisi girdi =
+        calculationInput({tarihedit->date(), saatdilimiedit->currentText(), boylamedit->text(),
+                          enlemedit->text(), gunisigiedit->currentText(), saatedit->time()});
     const gunessonucu sonuc = guneskonumu(girdi);
     ogleyuksekligi = sonuc.ogleyuksekligi;
     // A timer's run reports in status panel 1, never in a box that would stop

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "solar/averagetilt.h"
+
+class QComboBox;
+class StatusReports;
+class TrackerEngine;
+
+// What the settings window needs of the main window, handed to it at
+// creation; the settings window knows no main window.
+class SettingsHost
+{
+public:
+    virtual ~SettingsHost() = default;
+    // The main window's place combo, which the places list fills.
+    virtual QComboBox* placeCombo() = 0;
+    // The place picked in the combo goes into the calculation's fields, as
+    // the operator's own pick does.
+    virtual void placePicked() = 0;
+    // Status panel 1, where the jog's ticks report instead of a box.
+    virtual StatusReports& reports() = 0;
+    // The tracker engine, whose last reed level a jog keeps in step.
+    virtual TrackerEngine& engine() = 0;
+    // The date field and the calculation command the average tilt runs day
+    // after day.
+    virtual MainCalculation calculation() = 0;
+};

@@ -1,0 +1,32 @@
+#include "solar/calculationinput.h"
+
+#include "solar/resulttexts.h"
+#include "toolkit/errors.h"
+#include "toolkit/numbers.h"
+
+namespace {
+
+// "Enlem -90 ile 90 arasında olmalı: '95'"
+zenitra::HandlerError outOfRange(const char* field, int limit, const QString& text)
+{
+    return zenitra::HandlerError(QStringLiteral("%1 -%2 ile %2 arasında olmalı: '%3'")
+                                     .arg(QLatin1String(field), QString::number(limit), text));
+}
+
+} // namespace
+
+gunesgirdisi calculationInput(const CalculationInputTexts& texts)
+{
+    gunesgirdisi girdi{};
+    girdi.tarih = texts.date;
+    girdi.saatdilimi = zoneOfItem(texts.zoneItem);
+    girdi.boylam = zenitra::textToFloat(texts.longitude);
+    if (!longitudeOnTheGlobe(girdi.boylam))
+        throw outOfRange("Boylam", kLongitudeLimit, texts.longitude);
+    girdi.enlem = zenitra::textToFloat(texts.latitude);
+    if (!latitudeOnTheGlobe(girdi.enlem))
+        throw outOfRange("Enlem", kLatitudeLimit, texts.latitude);
+    girdi.gunisigi = zenitra::textToInt(texts.daylightSaving);
+    girdi.saat = zenitra::hoursOf(texts.time);
+    return girdi;
+}
