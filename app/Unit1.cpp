@@ -8,6 +8,7 @@
 #include "toolkit/numbers.h"
 #include "toolkit/pickerstyle.h"
 #include "toolkit/quietset.h"
+#include "toolkit/repaintpacer.h"
 #include "toolkit/rotatableimage.h"
 #include "toolkit/statuspanels.h"
 #include "toolkit/statusreports.h"
@@ -374,6 +375,7 @@ void Tanaf::buildMotorPanel()
 
     motoracilbl = new QLabel(QStringLiteral("0"), motorpan);
     motoracilbl->setObjectName(QStringLiteral("motoracilbl"));
+    motorAnglePacer_ = new RepaintPacer(motoracilbl);
     motoracilbl->setGeometry(3, 104, 71, 25);
     QFont angleFont = font();
     angleFont.setBold(true);
@@ -606,7 +608,11 @@ void Tanaf::takeInputsAndCalculate()
 
 void Tanaf::showMotorAngle(long double motoraci)
 {
-    setCaption(motoracilbl, zenitra::formatFixed3(motoraci));
+    const QString text = zenitra::formatFixed3(motoraci);
+    if (motoracilbl->text() == text)
+        return;
+    motorAnglePacer_->aboutToChange();
+    motoracilbl->setText(text);
 }
 
 void Tanaf::showManualRun(ManualRunState state)

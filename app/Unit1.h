@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimeEdit;
+class RepaintPacer;
 class RotatableImage;
 class StatusPanels;
 class StatusReports;
@@ -189,6 +190,9 @@ private:
     SunMessages sunMessages_;
     std::unique_ptr<StatusReports> statusReports_;
     std::unique_ptr<TrackerEngine> engine_;
+    // The motor angle may change on every drive tick; it repaints at most 25
+    // times a second.
+    RepaintPacer* motorAnglePacer_ = nullptr;
 };
 
 // The one main window of the run.

@@ -1,5 +1,7 @@
 #include "toolkit/statuspanels.h"
 
+#include "toolkit/repaintpacer.h"
+
 #include <QLabel>
 
 StatusPanels::StatusPanels(const QList<int>& widths, QWidget* parent) : QFrame(parent)
@@ -11,6 +13,7 @@ StatusPanels::StatusPanels(const QList<int>& widths, QWidget* parent) : QFrame(p
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setGeometry(left, 2, width - 2, 18);
         panels_.append(label);
+        pacers_.append(new RepaintPacer(label));
         texts_.append(QString());
         left += width;
     }
@@ -25,6 +28,7 @@ void StatusPanels::setPanelText(int index, const QString& text)
     // Centred, a text longer than its panel would lose both ends; cut at its
     // end, it keeps its beginning, and the pointer resting on it shows it whole.
     const int room = panel->contentsRect().width() - 2 * panel->margin();
+    pacers_.at(index)->aboutToChange();
     panel->setText(panel->fontMetrics().elidedText(text, Qt::ElideRight, room));
     panel->setToolTip(text);
 }

@@ -5,11 +5,13 @@
 #include <QStringList>
 
 class QLabel;
+class RepaintPacer;
 
 // A status bar of fixed-width text panels, each text centred, as the main
 // window's "Durum" bar has. Writing a panel's text to the text it already shows
 // costs nothing: the monitor writes panel 0 on every 1 ms tick. A text longer
-// than its panel is cut at its end with "…"; its tooltip shows it whole.
+// than its panel is cut at its end with "…"; its tooltip shows it whole. Each
+// panel repaints at most 25 times a second, its last text always shown.
 class StatusPanels : public QFrame
 {
     Q_OBJECT
@@ -28,4 +30,5 @@ public:
 private:
     QList<QLabel*> panels_;
     QStringList texts_; // whole, as set
+    QList<RepaintPacer*> pacers_;
 };
