@@ -100,6 +100,9 @@ AutomaticRunState TrackerEngine::automaticRunState() const
 
 void TrackerEngine::setManualRunShown(bool stop)
 {
+    // Every drive tick says so: the window hears only of a change.
+    if (manualRunShown_ == stop)
+        return;
     manualRunShown_ = stop;
     display_.showManualRun(manualRunState());
 }
