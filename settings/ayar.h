@@ -109,6 +109,9 @@ public:
     LineSnapshot jogLines;
     int darbesayac = 0;
     bool ileriyon = true;
+    // Each jog from its first tick to its stop: its button reads "Durdur".
+    bool forwardJogRunning = false;
+    bool backwardJogRunning = false;
     char ayarreed = '?';
 
     // Average tilt group " Yükseklik Açısı Hesabı ".

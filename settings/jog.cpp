@@ -30,6 +30,7 @@ constexpr std::chrono::milliseconds kReedTick{1};
 struct JogDirection
 {
     QPushButton* Tayarf::*button;
+    bool Tayarf::*running; // its button reads "Durdur": from its first tick to its stop
     QString idleCaption;
     WindowTimer* Tayarf::*timer;
     bool ileriyon; // what a start sets, which picks the count's label
@@ -40,7 +41,8 @@ struct JogDirection
 };
 
 const JogDirection kForwardJog{&Tayarf::ileribtn,
-                               QStringLiteral("İleri Al"),
+                               &Tayarf::forwardJogRunning,
+                               jogCaption(true, false),
                                &Tayarf::ileritmr,
                                true,
                                &Tayarf::ilerilbl,
@@ -49,7 +51,8 @@ const JogDirection kForwardJog{&Tayarf::ileribtn,
                                '0',
                                &Tayarf::geribtn};
 const JogDirection kBackwardJog{&Tayarf::geribtn,
-                                QStringLiteral("Geri Al"),
+                                &Tayarf::backwardJogRunning,
+                                jogCaption(false, false),
                                 &Tayarf::geritmr,
                                 false,
                                 &Tayarf::gerilbl,
@@ -63,6 +66,13 @@ const JogDirection kBackwardJog{&Tayarf::geribtn,
 QString pulseCountText(int levelChanges)
 {
     return QString::number(levelChanges / 2).rightJustified(3, u'0');
+}
+
+// The jog under way or not, and its button's caption with it.
+void showJog(Tayarf& window, const JogDirection& jog, bool running)
+{
+    window.*jog.running = running;
+    setCaption(window.*jog.button, jogCaption(jog.ileriyon, running));
 }
 
 // Both drive lines off from a fresh read into the jog's snapshot.
@@ -90,13 +100,13 @@ void startOrStop(Tayarf& window, const JogDirection& jog, PortBackend& port)
 {
     // The caption is the button's state. A start only arms the timer: the
     // caption, the other button and the lines are its first tick's to set.
-    if ((window.*jog.button)->text() != stopCaption()) {
+    if (!(window.*jog.running)) {
         (window.*jog.timer)->setEnabled(true);
         window.darbesayac = 0;
         window.ileriyon = jog.ileriyon;
         return;
     }
-    setCaption(window.*jog.button, jog.idleCaption);
+    showJog(window, jog, false);
     (window.*jog.timer)->setEnabled(false);
     switchDriveOff(port, window.jogLines);
     (window.*jog.otherButton)->setEnabled(true);
@@ -106,7 +116,7 @@ void startOrStop(Tayarf& window, const JogDirection& jog, PortBackend& port)
 void jogTick(Tayarf& window, const JogDirection& jog, PortBackend& port, char& sonreed)
 {
     (window.*jog.otherButton)->setEnabled(false);
-    setCaption(window.*jog.button, stopCaption());
+    showJog(window, jog, true);
 
     LineSnapshot& lines = window.jogLines;
     portoku(port, lines);
@@ -126,7 +136,7 @@ void jogTick(Tayarf& window, const JogDirection& jog, PortBackend& port, char& s
     writeDriveLines(port, lines, '0', '0');
     (window.*jog.timer)->setEnabled(false);
     window.reedokutmr->setEnabled(false);
-    setCaption(window.*jog.button, jog.idleCaption);
+    showJog(window, jog, false);
     (window.*jog.otherButton)->setEnabled(true);
 }
 
@@ -212,7 +222,7 @@ void Tayarf::stopJog()
     const bool wasJogging = jogging();
     for (const JogDirection* jog : {&kForwardJog, &kBackwardJog}) {
         (this->*jog->timer)->setEnabled(false);
-        setCaption(this->*jog->button, jog->idleCaption);
+        showJog(*this, *jog, false);
         (this->*jog->button)->setEnabled(true);
     }
     reedokutmr->setEnabled(false);

@@ -12,3 +12,6 @@
 QString stopCaption();
 QString manualRunCaption(ManualRunState state);
 QString automaticRunCaption(AutomaticRunState state);
+// The settings window's calibration jog, forward ("İleri Al") or backward
+// ("Geri Al"), at rest or under way.
+QString jogCaption(bool forward, bool running);
