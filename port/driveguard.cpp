@@ -91,8 +91,11 @@ std::uint8_t DriveGuard::readByte(std::uint16_t port)
 void DriveGuard::writeByte(std::uint16_t port, std::uint8_t value)
 {
     const std::lock_guard lock(portMutex_);
-    if (port == kDataPort && holding_.load() && drivesOn(value))
-        value = static_cast<std::uint8_t>(value & ~lines::kDriveMask);
+    // Held off: no drive line, and no heartbeat, until the windows' thread
+    // has taken note.
+    const std::uint8_t stop = inner_.stopMask();
+    if (port == kDataPort && holding_.load() && (value & stop) != 0)
+        value = static_cast<std::uint8_t>(value & ~stop);
     inner_.writeByte(port, value);
     if (port == kDataPort)
         noteData(value);

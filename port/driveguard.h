@@ -76,6 +76,8 @@ public:
     // The backend's own lock-free path; from then on writes are held off
     // until the program ends.
     void switchDriveLinesOffNow() noexcept override;
+    // The backend's: the guard switches off what the backend's way out does.
+    std::uint8_t stopMask() const override { return inner_.stopMask(); }
 
     // The windows' thread, on every monitor tick: it is alive.
     void alive();

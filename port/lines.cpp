@@ -85,11 +85,24 @@ void portyaz(PortBackend& port, LineSnapshot& l)
     portyaz(port, l.d0, l.d1, l.d2, l.d3, l.d4, l.d5, l.d6, l.d7);
 }
 
+char& dataLine(LineSnapshot& lines, int bit)
+{
+    static constexpr std::array<char LineSnapshot::*, 8> kLines{
+        &LineSnapshot::d0, &LineSnapshot::d1, &LineSnapshot::d2, &LineSnapshot::d3,
+        &LineSnapshot::d4, &LineSnapshot::d5, &LineSnapshot::d6, &LineSnapshot::d7};
+    return lines.*kLines.at(static_cast<std::size_t>(bit));
+}
+
 void driveLinesOff(PortBackend& port)
 {
     LineSnapshot snapshot;
     portoku(port, snapshot);
-    writeDriveLinesOff(port, snapshot);
+    const std::uint8_t stop = port.stopMask();
+    for (int bit = 0; bit < 8; ++bit) {
+        if ((stop & lines::mask(bit)) != 0)
+            dataLine(snapshot, bit) = '0';
+    }
+    portyaz(port, snapshot);
 }
 
 void writeDriveLines(PortBackend& port, LineSnapshot& lines, char d0, char d1)

@@ -56,8 +56,12 @@ void portyaz(PortBackend& port, LineSnapshot& lines);
 
 // Switches both drive lines off the way every writer does: a fresh read, d0
 // and d1 to '0', the rest written back as read. The program does this on every
-// way out, so the motor never runs on after it has gone.
+// way out, so the motor never runs on after it has gone; the heartbeat line,
+// where one is used, goes off with them (every line of the port's stopMask()).
 void driveLinesOff(PortBackend& port);
+
+// The character of data line `bit` (0 to 7) in a snapshot.
+char& dataLine(LineSnapshot& lines, int bit);
 
 // Writes the two drive lines as given and the other lines as `lines` holds them.
 void writeDriveLines(PortBackend& port, LineSnapshot& lines, char d0, char d1);

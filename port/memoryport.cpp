@@ -32,7 +32,6 @@ int MemoryPort::count(Access::Kind kind, std::uint16_t port) const
 
 void MemoryPort::switchDriveLinesOffNow() noexcept
 {
-    data_ =
-        static_cast<std::uint8_t>((data_ & ~lines::kDriveMask) | lines::mask(lines::kHeldHighBit));
+    data_ = static_cast<std::uint8_t>((data_ & ~stopMask()) | lines::mask(lines::kHeldHighBit));
     ++offNowCount_;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // The raw port operations under portoku and portyaz. Nothing else calls a
@@ -24,8 +25,17 @@ public:
     // that is not async-signal-safe. It is for where the orderly way cannot
     // be taken: a crash signal's handler, exit(), and a guard whose lock is
     // held by a thread that crashed or is stuck. Every other way out uses
-    // driveLinesOff().
+    // driveLinesOff(). It switches every line of stopMask() off.
     virtual void switchDriveLinesOffNow() noexcept = 0;
+
+    // The data lines every way out switches off: both drive lines, and the
+    // heartbeat line where one is used, so that a hardware stop watching it
+    // sees it stop. Read without a lock by the off paths.
+    virtual std::uint8_t stopMask() const { return stopMask_.load(); }
+    void setStopMask(std::uint8_t mask) { stopMask_.store(mask); }
+
+private:
+    std::atomic<std::uint8_t> stopMask_{0x03}; // d0 and d1
 };
 
 // The standard PC parallel port at base 0x378.

@@ -228,7 +228,7 @@ void PpdevPort::writeByte(std::uint16_t port, std::uint8_t value)
 void PpdevPort::switchDriveLinesOffNow() noexcept
 {
     const int savedErrno = errno;
-    unsigned char byte = static_cast<unsigned char>(data_.load() & ~lines::kDriveMask);
+    unsigned char byte = static_cast<unsigned char>(data_.load() & ~stopMask());
     if (system_->ioctl(fd_, PPWDATA, &byte) == 0)
         data_ = byte;
     errno = savedErrno;

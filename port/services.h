@@ -19,6 +19,10 @@ struct RunOptions
     // --unattended: automatic run waits through the night instead of halting,
     // and nothing a tick raises waits for a click.
     bool unattended = false;
+    // --heartbeat: the data line (2 to 6) the monitor toggles on every tick,
+    // for a hardware stop that keeps the motor driver powered only while it
+    // changes.
+    std::optional<int> heartbeat;
 };
 
 // What the windows need from outside themselves. The program passes the real

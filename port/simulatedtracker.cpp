@@ -56,6 +56,11 @@ const SimulatorSettings& checked(const SimulatorSettings& s)
     if (!(start >= s.homeAngle && start <= s.forwardLimit))
         throw std::invalid_argument(
             "simulator: the start angle must lie between the home angle and the forward limit");
+    if (s.heartbeatBit && (*s.heartbeatBit < 2 || *s.heartbeatBit > 6))
+        throw std::invalid_argument("simulator: the heartbeat line must be one of d2 to d6");
+    if (s.watchdog && (!s.heartbeatBit || s.watchdog->count() <= 0))
+        throw std::invalid_argument(
+            "simulator: a watchdog needs a heartbeat line and a time above zero");
     return s;
 }
 
@@ -130,7 +135,8 @@ struct SimulatedTracker::Crossing
 SimulatedTracker::SimulatedTracker(SimulatorSettings settings, MonotonicClock clock)
     : settings_(checked(settings)), startAngle_(settings.startAngle.value_or(settings.homeAngle)),
       clock_(std::move(clock)), startTime_(clock_()), lastTime_(startTime_),
-      lastAngle_(startAngle_), segmentTime_(startTime_), segmentAngle_(startAngle_)
+      lastAngle_(startAngle_), segmentTime_(startTime_), segmentAngle_(startAngle_),
+      lastBeat_(startTime_)
 {
     // Only here: the status depends on the fault members, which are declared
     // (and so initialised) after it.
@@ -166,7 +172,7 @@ void SimulatedTracker::writeByte(std::uint16_t port, std::uint8_t value)
 // lines, which go out unbuffered, one write(2) each.
 void SimulatedTracker::switchDriveLinesOffNow() noexcept
 {
-    const auto off = static_cast<std::uint8_t>(data_.load() & ~lines::kDriveMask);
+    const auto off = static_cast<std::uint8_t>(data_.load() & ~stopMask());
     data_.store(off);
     switchedOffNow_.store(true);
     const int fd = logFd_.load();
@@ -186,6 +192,8 @@ void SimulatedTracker::switchDriveLinesOffNow() noexcept
     line.digit(status & lines::mask(lines::kForwardEndBit));
     line.text(" byte=");
     line.whole(off);
+    if (settings_.heartbeatBit)
+        line.text(" hb=0");
     line.text("\n");
     const int savedErrno = errno;
     [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
@@ -325,6 +333,20 @@ bool SimulatedTracker::forwardEnd() const
     return statusAt(presentAngle()).forwardEnd;
 }
 
+bool SimulatedTracker::motorPowered() const
+{
+    const std::lock_guard lock(mutex_);
+    const std::optional<nanoseconds> cut = powerCutDue();
+    return powered_ && !(cut && *cut <= now());
+}
+
+int SimulatedTracker::watchdogTrips() const
+{
+    const std::lock_guard lock(mutex_);
+    const std::optional<nanoseconds> cut = powerCutDue();
+    return watchdogTrips_ + (cut && *cut <= now() ? 1 : 0);
+}
+
 std::uint8_t SimulatedTracker::statusByte() const
 {
     const std::lock_guard lock(mutex_);
@@ -360,6 +382,9 @@ nanoseconds SimulatedTracker::now() const
 
 double SimulatedTracker::angleAt(nanoseconds time) const
 {
+    // Without power the motor stops where the watchdog cut it.
+    if (const std::optional<nanoseconds> cut = powerCutDue(); cut && *cut < time)
+        time = std::max(*cut, segmentTime_);
     const double travelled = settings_.speed * seconds(time - segmentTime_);
     return std::clamp(segmentAngle_ + direction_ * travelled, settings_.homeAngle,
                       settings_.forwardLimit);
@@ -456,9 +481,48 @@ void SimulatedTracker::access()
     }
 }
 
+std::optional<nanoseconds> SimulatedTracker::heartbeatStopDue() const
+{
+    constexpr nanoseconds kStoppedAfter = std::chrono::milliseconds(100);
+    if (!settings_.heartbeatBit || !beating_)
+        return std::nullopt;
+    return lastBeat_ + settings_.watchdog.value_or(kStoppedAfter);
+}
+
+std::optional<nanoseconds> SimulatedTracker::powerCutDue() const
+{
+    if (!settings_.watchdog || !powered_)
+        return std::nullopt;
+    return heartbeatStopDue();
+}
+
 void SimulatedTracker::advance()
 {
     const nanoseconds time = now();
+    // The heartbeat stopped on the way: the motion up to that moment, then
+    // the stop itself (and the watchdog's cut), then the rest.
+    if (const std::optional<nanoseconds> stop = heartbeatStopDue(); stop && *stop <= time) {
+        advanceTo(*stop);
+        heartbeatStopped();
+    }
+    advanceTo(time);
+}
+
+void SimulatedTracker::heartbeatStopped()
+{
+    beating_ = false;
+    if (settings_.watchdog) {
+        powered_ = false;
+        ++watchdogTrips_;
+        segmentTime_ = lastTime_;
+        segmentAngle_ = lastAngle_;
+        direction_ = 0;
+    }
+    logLine(seconds(lastTime_ - startTime_), lastAngle_, lastStatus_);
+}
+
+void SimulatedTracker::advanceTo(nanoseconds time)
+{
     const double angle = angleAt(time);
     if (log_ && angle != lastAngle_)
         logCrossings(lastAngle_, angle, time);
@@ -535,8 +599,21 @@ void SimulatedTracker::noteStatus(double atSeconds, double angle, StatusLines st
 
 void SimulatedTracker::storeData(std::uint8_t value, bool log)
 {
+    const std::uint8_t changed = data_.load() ^ value;
     data_.store(value);
-    const int direction = directionOf(value);
+    // The heartbeat's own changes are not logged while it beats; its first
+    // change after a stop is, with the power it gives back.
+    const std::uint8_t beat = settings_.heartbeatBit ? lines::mask(*settings_.heartbeatBit) : 0;
+    bool quiet = changed == beat && beat != 0;
+    if ((changed & beat) != 0) {
+        lastBeat_ = lastTime_;
+        if (!beating_) {
+            beating_ = true;
+            powered_ = true;
+            quiet = false;
+        }
+    }
+    const int direction = powered_ ? directionOf(value) : 0;
     if ((value & lines::kDriveMask) == lines::kDriveMask)
         ++bothOnCount_;
     if (direction != direction_) {
@@ -544,7 +621,7 @@ void SimulatedTracker::storeData(std::uint8_t value, bool log)
         segmentAngle_ = lastAngle_;
         direction_ = direction;
     }
-    if (log)
+    if (log && !quiet)
         logLine(seconds(lastTime_ - startTime_), lastAngle_, lastStatus_);
 }
 
@@ -562,8 +639,19 @@ void SimulatedTracker::logLine(double atSeconds, double angle, StatusLines statu
         bit(driveBit(lines::kBackwardDriveBit)) + QStringLiteral(" s3=") + bit(status.reed) +
         QStringLiteral(" s4=") + bit(status.backwardEnd) + QStringLiteral(" s5=") +
         bit(status.forwardEnd) + QStringLiteral(" byte=") + QString::number(data_.load()) +
-        QLatin1Char('\n');
+        heartbeatFields() + QLatin1Char('\n');
     writeLog(line);
+}
+
+QString SimulatedTracker::heartbeatFields() const
+{
+    QString fields;
+    if (settings_.heartbeatBit)
+        fields +=
+            QStringLiteral(" hb=") + QString::number(driveBit(*settings_.heartbeatBit) ? 1 : 0);
+    if (settings_.watchdog)
+        fields += QStringLiteral(" power=") + QString::number(powered_ ? 1 : 0);
+    return fields;
 }
 
 // Flushed line by line: the program may be killed by a signal at any time.

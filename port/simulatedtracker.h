@@ -22,6 +22,13 @@ struct SimulatorSettings
     double homeAngle = 24.0;          // the backward end; its switch is closed at and below it
     double forwardLimit = 156.0;      // the forward end; its switch is closed at and above it
     std::optional<double> startAngle; // where the panel stands at start; the home angle if unset
+    // The heartbeat line, a data bit from 2 to 6, which the program toggles
+    // while it runs normally; its changes alone are not logged.
+    std::optional<int> heartbeatBit;
+    // A watchdog on the heartbeat, as a retriggerable monostable would keep
+    // the motor driver's relay in: the motor has power only while the
+    // heartbeat has changed within this time, and again from its next change.
+    std::optional<std::chrono::nanoseconds> watchdog;
 };
 
 // An end switch that no longer follows the panel.
@@ -124,6 +131,10 @@ public:
     bool reed() const;          // s3
     bool backwardEnd() const;   // s4
     bool forwardEnd() const;    // s5
+    // The heartbeat has changed within the watchdog's time (always, without one).
+    bool motorPowered() const;
+    // How often the watchdog has cut the motor's power.
+    int watchdogTrips() const;
     std::uint8_t dataByte() const { return data_.load(); }
     std::uint8_t statusByte() const;
     // Writes that left both drive lines on, ours or the second writer's.
@@ -160,11 +171,19 @@ private:
 
     void access();
     void advance();
+    void advanceTo(std::chrono::nanoseconds time);
+    // When the heartbeat, still beating, counts as stopped: its watchdog's
+    // time (or, without one, a tenth of a second) after its last change.
+    std::optional<std::chrono::nanoseconds> heartbeatStopDue() const;
+    std::optional<std::chrono::nanoseconds> powerCutDue() const;
+    void heartbeatStopped();
     void logCrossings(double from, double to, std::chrono::nanoseconds until);
     void noteCurrentStatus();
     void noteStatus(double seconds, double angle, StatusLines status);
     void storeData(std::uint8_t value, bool log = true);
     void logLine(double seconds, double angle, StatusLines status);
+    // " hb=0/1" with a heartbeat line, and " power=0/1" with a watchdog.
+    QString heartbeatFields() const;
     void writeLog(const QString& line);
 
     mutable std::mutex mutex_;
@@ -190,6 +209,13 @@ private:
     std::chrono::nanoseconds segmentTime_;
     double segmentAngle_;
     int direction_ = 0;
+
+    // The heartbeat: its last change, whether it still beats, whether the
+    // watchdog lets the motor have power.
+    std::chrono::nanoseconds lastBeat_;
+    bool beating_ = true;
+    bool powered_ = true;
+    int watchdogTrips_ = 0;
 
     std::optional<bool> stuckReed_;
     SwitchFault backwardEndFault_ = SwitchFault::None;

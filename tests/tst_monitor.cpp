@@ -88,6 +88,9 @@ private slots:
     void lineWatchTick_data();
     void lineWatchTick();
     void bothOnSwitchedOffThenIdle();
+    void heartbeatChangesOnEveryTick_data();
+    void heartbeatChangesOnEveryTick();
+    void heartbeatStopsAtEveryWayOut();
     void motorPictureTurns_data();
     void motorPictureTurns();
     void daylightOnTheWindow_data();
@@ -243,6 +246,58 @@ void TestMonitor::bothOnSwitchedOffThenIdle()
     QVERIFY(w.motordurumresim->isHidden());
     QCOMPARE(w.motorresim->angle(), qint16(10));
     QCOMPARE(port.writes(kDataPort), 0);
+}
+
+void TestMonitor::heartbeatChangesOnEveryTick_data()
+{
+    QTest::addColumn<int>("data");           // the data byte before the first tick
+    QTest::addColumn<QList<int>>("written"); // every data write of two ticks
+
+    // d2 is the heartbeat: each tick writes the lines back as the watch
+    // left them, d2 turned over.
+    QTest::newRow("idle") << int(kIdle) << QList<int>{0x84, 0x80};
+    QTest::newRow("a drive on stays on") << int(kForward) << QList<int>{0x85, 0x81};
+    // Both drive lines found on go off first; the beat writes what is left.
+    QTest::newRow("both on") << int(kBothOn) << QList<int>{0x80, 0x84, 0x80};
+    // A line of another writer (d5) is written back as read.
+    QTest::newRow("another line kept") << 0xA0 << QList<int>{0xA4, 0xA0};
+}
+
+void TestMonitor::heartbeatChangesOnEveryTick()
+{
+    QFETCH(int, data);
+    QFETCH(QList<int>, written);
+
+    ProgramFixture fixture;
+    fixture.services.run.heartbeat = 2;
+    Tanaf& w = fixture.windows->main();
+    MemoryPort& port = fixture.port;
+    port.setData(std::uint8_t(data));
+    port.clearAccesses();
+    tick(w);
+    tick(w);
+
+    QList<int> writes;
+    for (const MemoryPort::Access& access : port.accesses()) {
+        if (access.kind == MemoryPort::Access::Kind::Write)
+            writes << access.value;
+    }
+    QCOMPARE(writes, written);
+}
+
+void TestMonitor::heartbeatStopsAtEveryWayOut()
+{
+    // The port's way out switches the heartbeat off with the drive lines,
+    // orderly and lock-free.
+    for (const bool lockFree : {false, true}) {
+        MemoryPort port(0x85);
+        port.setStopMask(lines::kDriveMask | lines::mask(2));
+        if (lockFree)
+            port.switchDriveLinesOffNow();
+        else
+            driveLinesOff(port);
+        QCOMPARE(port.data(), std::uint8_t(0x80));
+    }
 }
 
 void TestMonitor::motorPictureTurns_data()

@@ -35,6 +35,19 @@ constexpr std::uint8_t kForward = 0x81;  // d0
 constexpr std::uint8_t kBackward = 0x82; // d1
 constexpr std::uint8_t kBoth = 0x83;
 
+qsizetype occurrences(const std::string& text, const std::string& part)
+{
+    qsizetype n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+qsizetype lineCount(const std::string& text)
+{
+    return occurrences(text, "\n");
+}
+
 SimulatorSettings placedAt(double angle)
 {
     SimulatorSettings settings;
@@ -178,6 +191,8 @@ private slots:
     void accessorsMoveNothing();
     void refusesImpossibleSettings_data();
     void refusesImpossibleSettings();
+    void watchdogCutsThePowerWhenTheHeartbeatStops_data();
+    void watchdogCutsThePowerWhenTheHeartbeatStops();
     void logsWritesAndStatusChanges();
     void logWithoutClockAndFlushedToFile();
     void statusChangesAreLoggedAsTheyHappen_data();
@@ -453,15 +468,23 @@ void TestSimulator::refusesImpossibleSettings_data()
     QTest::addColumn<double>("home");
     QTest::addColumn<double>("limit");
     QTest::addColumn<double>("start");
+    QTest::addColumn<int>("heartbeat");  // the heartbeat's data bit; -1: none
+    QTest::addColumn<int>("watchdogMs"); // -1: none
 
-    QTest::newRow("zero speed") << 0.0 << 24.0 << 156.0 << 24.0;
-    QTest::newRow("negative speed") << -3.0 << 24.0 << 156.0 << 24.0;
-    QTest::newRow("NaN speed") << qQNaN() << 24.0 << 156.0 << 24.0;
-    QTest::newRow("limit below home") << 3.0 << 24.0 << 20.0 << 24.0;
-    QTest::newRow("limit at home") << 3.0 << 24.0 << 24.0 << 24.0;
-    QTest::newRow("start below home") << 3.0 << 24.0 << 156.0 << 23.9;
-    QTest::newRow("start beyond limit") << 3.0 << 24.0 << 156.0 << 156.1;
-    QTest::newRow("NaN start") << 3.0 << 24.0 << 156.0 << qQNaN();
+    QTest::newRow("zero speed") << 0.0 << 24.0 << 156.0 << 24.0 << -1 << -1;
+    QTest::newRow("negative speed") << -3.0 << 24.0 << 156.0 << 24.0 << -1 << -1;
+    QTest::newRow("NaN speed") << qQNaN() << 24.0 << 156.0 << 24.0 << -1 << -1;
+    QTest::newRow("limit below home") << 3.0 << 24.0 << 20.0 << 24.0 << -1 << -1;
+    QTest::newRow("limit at home") << 3.0 << 24.0 << 24.0 << 24.0 << -1 << -1;
+    QTest::newRow("start below home") << 3.0 << 24.0 << 156.0 << 23.9 << -1 << -1;
+    QTest::newRow("start beyond limit") << 3.0 << 24.0 << 156.0 << 156.1 << -1 << -1;
+    QTest::newRow("NaN start") << 3.0 << 24.0 << 156.0 << qQNaN() << -1 << -1;
+    // The heartbeat on a drive line or the held-high line; a watchdog with
+    // nothing to watch, or no time.
+    QTest::newRow("heartbeat on d1") << 3.0 << 24.0 << 156.0 << 24.0 << 1 << 50;
+    QTest::newRow("heartbeat on d7") << 3.0 << 24.0 << 156.0 << 24.0 << 7 << 50;
+    QTest::newRow("watchdog without heartbeat") << 3.0 << 24.0 << 156.0 << 24.0 << -1 << 50;
+    QTest::newRow("watchdog of no time") << 3.0 << 24.0 << 156.0 << 24.0 << 2 << 0;
 }
 
 void TestSimulator::refusesImpossibleSettings()
@@ -470,9 +493,89 @@ void TestSimulator::refusesImpossibleSettings()
     QFETCH(double, home);
     QFETCH(double, limit);
     QFETCH(double, start);
+    QFETCH(int, heartbeat);
+    QFETCH(int, watchdogMs);
 
-    SimulatorSettings settings{speed, home, limit, start};
+    SimulatorSettings settings;
+    settings.speed = speed;
+    settings.homeAngle = home;
+    settings.forwardLimit = limit;
+    settings.startAngle = start;
+    if (heartbeat >= 0)
+        settings.heartbeatBit = heartbeat;
+    if (watchdogMs >= 0)
+        settings.watchdog = std::chrono::milliseconds(watchdogMs);
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, SimulatedTracker{settings});
+}
+
+void TestSimulator::watchdogCutsThePowerWhenTheHeartbeatStops_data()
+{
+    QTest::addColumn<int>("beatMs");    // the heartbeat's period while it beats; 0: it never beats
+    QTest::addColumn<int>("pauseMs");   // then no change for this long
+    QTest::addColumn<int>("trips");     // the watchdog's cuts
+    QTest::addColumn<double>("travel"); // degrees the panel turns over the whole run
+
+    // 3 degrees a second, 50 ms watchdog; 300 ms of beating, the pause, 300
+    // ms of beating again, the forward drive on throughout.
+    QTest::newRow("beats every tick") << 1 << 0 << 0 << 1.8;
+    // Eight beats 40 ms apart in each stretch: 640 ms of travel.
+    QTest::newRow("beats slower than the watchdog, still within it") << 40 << 0 << 0 << 1.92;
+    // The last beat comes 1 ms before the pause: the motor runs for the
+    // 50 ms the relay holds after it, then stands until the next beat.
+    QTest::newRow("a 2 s freeze") << 1 << 2000 << 1 << 1.947;
+    QTest::newRow("a pause just short of the watchdog") << 1 << 48 << 0 << 1.944;
+}
+
+void TestSimulator::watchdogCutsThePowerWhenTheHeartbeatStops()
+{
+    QFETCH(int, beatMs);
+    QFETCH(int, pauseMs);
+    QFETCH(int, trips);
+    QFETCH(double, travel);
+
+    SimulatorSettings settings = placedAt(40.0);
+    settings.heartbeatBit = 2;
+    settings.watchdog = 50ms;
+    Rig rig(settings);
+    std::ostringstream log;
+    rig.sim.setLog(&log);
+    const std::chrono::milliseconds period(beatMs);
+    bool beat = false;
+    const auto beatFor = [&](std::chrono::milliseconds length) {
+        for (std::chrono::milliseconds t{0}; t < length; t += period) {
+            beat = !beat;
+            rig.write(static_cast<std::uint8_t>(kForward | (beat ? lines::mask(2) : 0)));
+            rig.now += period;
+        }
+    };
+    rig.write(kForward);
+    beatFor(300ms);
+    rig.status();
+    const qsizetype linesBeating = lineCount(log.str());
+    rig.now += std::chrono::milliseconds(pauseMs);
+    QCOMPARE(rig.sim.motorPowered(), pauseMs < 50);
+    beatFor(300ms);
+
+    QCOMPARE(rig.sim.watchdogTrips(), trips);
+    QVERIFY2(std::abs(rig.sim.trueAngle() - (40.0 + travel)) < 1e-6,
+             qPrintable(QString::number(rig.sim.trueAngle(), 'f', 6)));
+    QVERIFY(rig.sim.motorPowered());
+    // The beats log nothing: the same run on a panel without a heartbeat,
+    // one write and then reads, logs as many lines (the reed's changes).
+    Rig plain(placedAt(40.0));
+    std::ostringstream plainLog;
+    plain.sim.setLog(&plainLog);
+    plain.write(kForward);
+    for (std::chrono::milliseconds t{0}; t < 300ms; t += period) {
+        plain.status();
+        plain.now += period;
+    }
+    plain.status();
+    QCOMPARE(linesBeating, lineCount(plainLog.str()));
+    // A cut logs the power gone, and the next beat the power back.
+    const std::string text = log.str();
+    QCOMPARE(occurrences(text, "power=0"), qsizetype(trips));
+    QVERIFY(text.find("hb=") != std::string::npos);
 }
 
 void TestSimulator::logsWritesAndStatusChanges()

@@ -118,11 +118,26 @@ void answerGuard(TrackerEngine& engine)
         reports.clear(guard);
 }
 
+// The heartbeat, where the operator asked for one: its line changes level on
+// every tick, the other lines written back as the watch left them, so that a
+// hardware stop keeps the motor driver powered only while the program runs.
+// The way-out writes and the drive guard's hold keep it at 0.
+LineSnapshot beat(TrackerEngine& engine, LineSnapshot lines)
+{
+    const std::optional<int> bit = engine.services().run.heartbeat;
+    if (!bit)
+        return lines;
+    char& line = dataLine(lines, *bit);
+    line = line == '1' ? '0' : '1';
+    portyaz(engine.services().port, lines);
+    return lines;
+}
+
 } // namespace
 
 void TrackerEngine::guvenliktmrTimer()
 {
     answerGuard(*this);
     keepDaylight(*this);
-    watchMotor(*this, watchLines(*this));
+    watchMotor(*this, beat(*this, watchLines(*this)));
 }
