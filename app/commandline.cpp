@@ -13,6 +13,7 @@ namespace {
 enum class Option
 {
     Port,
+    GpioLines,
     SimSpeed,
     SimForwardLimit,
     SimLog,
@@ -48,7 +49,13 @@ struct OptionSpec
 constexpr std::array kOptions{
     OptionSpec{Option::Port, "--port", "DEVICE",
                "drive the real tracker on this ppdev parallel port, e.g. /dev/parport0 (the "
-               "user must be in group lp)"},
+               "user must be in group lp), or with gpio:CHIP on a board's own GPIO chip, e.g. "
+               "gpio:gpiochip0 (a name, a path, a label or a number; needs --gpio-lines)"},
+    OptionSpec{Option::GpioLines, "--gpio-lines", "MAP",
+               "the chip's line offset for each tracker line, all five needed, e.g. "
+               "d0=17,d1=27,s3=22,s4=23,s5=24; after an offset :low makes the line active low, "
+               "and on the inputs s3, s4, s5 :up or :down asks for the chip's pull-up or "
+               "pull-down (without either the bias is left as it is)"},
     OptionSpec{Option::SimSpeed, "--sim-speed", "DEG_PER_S",
                "degrees per second the simulated motor turns the panel", &ProgramOptions::simSpeed,
                NumberRange{0.0, kSimSpeedMax}},
@@ -184,8 +191,9 @@ public:
     {
         switch (spec_.option) {
         case Option::Port:
-            options_.portDevice = value_;
-            return {};
+            return port();
+        case Option::GpioLines:
+            return gpioLines();
         case Option::SimSpeed:
         case Option::SimForwardLimit:
         case Option::SimClockRate:
@@ -208,6 +216,89 @@ public:
     }
 
 private:
+    QString port()
+    {
+        static const QLatin1String gpio("gpio:");
+        if (!value_.startsWith(gpio)) {
+            options_.portDevice = value_;
+            return {};
+        }
+        const QString chip = value_.mid(gpio.size());
+        if (chip.isEmpty())
+            return QStringLiteral("%1 gpio: needs a chip after 'gpio:' (e.g. gpio:gpiochip0)")
+                .arg(name_);
+        options_.gpioChip = chip;
+        return {};
+    }
+
+    QString gpioLines()
+    {
+        GpioLineMap map;
+        const std::array<std::pair<const char*, GpioLine*>, 5> named{
+            {{"d0", &map.d0}, {"d1", &map.d1}, {"s3", &map.s3}, {"s4", &map.s4}, {"s5", &map.s5}}};
+        QStringList seen;
+        for (const QString& entry : value_.split(u',')) {
+            const QString lineName = entry.section(u'=', 0, 0);
+            if (lineName == QLatin1String("d2"))
+                return QStringLiteral("%1: d2 is the heartbeat line and needs --heartbeat d2")
+                    .arg(name_);
+            GpioLine* line = nullptr;
+            for (const auto& [known, where] : named) {
+                if (lineName == QLatin1String(known))
+                    line = where;
+            }
+            if (line == nullptr)
+                return QStringLiteral("%1: unknown line '%2' (one of d0, d1, s3, s4, s5)")
+                    .arg(name_, lineName);
+            if (seen.contains(lineName))
+                return QStringLiteral("%1: %2 given twice").arg(name_, lineName);
+            seen.append(lineName);
+            const QString error = gpioLine(lineName, entry.section(u'=', 1), *line);
+            if (!error.isEmpty())
+                return error;
+        }
+        for (const auto& [known, where] : named) {
+            if (!seen.contains(QLatin1String(known)))
+                return QStringLiteral("%1: %2 is missing (d0, d1, s3, s4 and s5 are all needed)")
+                    .arg(name_, QLatin1String(known));
+        }
+        options_.gpioLines = map;
+        return {};
+    }
+
+    // "17", "17:low", "22:up:low": the offset, then each flag once.
+    QString gpioLine(const QString& lineName, const QString& text, GpioLine& line)
+    {
+        const QStringList parts = text.split(u':');
+        static const QRegularExpression decimal(QStringLiteral("^[0-9]{1,9}$"));
+        if (!decimal.match(parts.first()).hasMatch())
+            return QStringLiteral("%1: %2: '%3' is not a decimal line offset (e.g. %2=17)")
+                .arg(name_, lineName, parts.first());
+        line.offset = parts.first().toUInt();
+        const bool output = lineName.startsWith(u'd');
+        QStringList flags;
+        for (const QString& flag : parts.mid(1)) {
+            const bool bias = flag == QLatin1String("up") || flag == QLatin1String("down");
+            if (!bias && flag != QLatin1String("low"))
+                return QStringLiteral("%1: %2: unknown flag ':%3' (:low; :up or :down on an input)")
+                    .arg(name_, lineName, flag);
+            if (bias && output)
+                return QStringLiteral("%1: %2 is an output: :%3 applies only to the inputs s3, "
+                                      "s4 and s5")
+                    .arg(name_, lineName, flag);
+            if (flags.contains(flag))
+                return QStringLiteral("%1: %2: :%3 given twice").arg(name_, lineName, flag);
+            if (bias && line.bias != GpioBias::AsIs)
+                return QStringLiteral("%1: %2: :up cannot be used with :down").arg(name_, lineName);
+            flags.append(flag);
+            if (flag == QLatin1String("low"))
+                line.activeLow = true;
+            else
+                line.bias = flag == QLatin1String("up") ? GpioBias::PullUp : GpioBias::PullDown;
+        }
+        return {};
+    }
+
     QString number()
     {
         if (!looksLikeNumber(value_))
@@ -340,7 +431,13 @@ ParseResult parseCommandLine(const QStringList& arguments)
         return {options, {}};
     if (!firstError.isEmpty())
         return {std::nullopt, firstError};
-    if (options.portDevice) {
+    if (options.gpioLines && !options.gpioChip)
+        return {std::nullopt, QStringLiteral("--gpio-lines needs --port gpio:CHIP")};
+    if (options.gpioChip && !options.gpioLines)
+        return {std::nullopt, QStringLiteral("--port gpio:%1 needs --gpio-lines (e.g. "
+                                             "d0=17,d1=27,s3=22,s4=23,s5=24)")
+                                  .arg(*options.gpioChip)};
+    if (options.portDevice || options.gpioChip) {
         for (const QString& name : std::as_const(given)) {
             if (name.startsWith(QLatin1String("--sim-")))
                 return {std::nullopt,
@@ -428,11 +525,13 @@ QString commandLineHelp()
                       .arg(QLatin1String(fault.name), -20)
                       .arg(QLatin1String(fault.description));
     return QStringLiteral(
-               "Usage: zenitra [--port DEVICE | simulation options] [--motor-watch SECONDS]\n"
+               "Usage: zenitra [--port DEVICE | --port gpio:CHIP --gpio-lines MAP |\n"
+               "                simulation options] [--motor-watch SECONDS]\n"
                "               [--drive-guard SECONDS] [--unattended]\n"
                "\n"
                "Zenitra computes the sun's position and drives a single-axis solar-panel\n"
-               "tracker through the PC's parallel port. Without --port the program runs on\n"
+               "tracker through the PC's parallel port or a Linux board's own GPIO lines.\n"
+               "Without --port the program runs on\n"
                "the simulated tracker.\n"
                "\n"
                "Options:\n"

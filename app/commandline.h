@@ -1,5 +1,6 @@
 #pragma once
 
+#include "port/gpioport.h"
 #include "port/services.h"
 
 #include <QDateTime>
@@ -12,7 +13,9 @@
 // tracker with its settings. The windows themselves take no arguments.
 struct ProgramOptions
 {
-    std::optional<QString> portDevice; // --port: a ppdev device; none = the simulated tracker
+    std::optional<QString> portDevice;    // --port: a ppdev device; none = the simulated tracker
+    std::optional<QString> gpioChip;      // --port gpio:CHIP: a GPIO chip as libgpiod looks it up
+    std::optional<GpioLineMap> gpioLines; // --gpio-lines: the chip's line for each tracker line
     double simSpeed = 3.0;             // --sim-speed: degrees per second while a drive line is on
     double simForwardLimit = 156.0;    // --sim-forward-limit: where the forward end switch closes
     std::optional<QString> simLog;     // --sim-log: the simulated tracker's state log

@@ -1,6 +1,7 @@
 #include "app/portchoice.h"
 
 #include "app/commandline.h"
+#include "port/gpioport.h"
 #include "port/ppdevport.h"
 #include "port/simulatedtracker.h"
 #include "port/statelogfile.h"
@@ -54,6 +55,12 @@ PortChoice::PortChoice(const ProgramOptions& options, const Clock& clock)
         auto realPort = std::make_unique<PpdevPort>(*options.portDevice);
         realPort_ = realPort.get();
         backend_ = std::move(realPort);
+        return;
+    }
+    if (options.gpioChip) {
+        auto gpioPort = std::make_unique<GpioPort>(*options.gpioChip, *options.gpioLines);
+        realPort_ = gpioPort.get();
+        backend_ = std::move(gpioPort);
         return;
     }
     SimulatorSettings settings;

@@ -5,22 +5,22 @@
 #include <memory>
 
 class Clock;
+class FailingPort;
 class PortBackend;
-class PpdevPort;
 class QTimer;
 class SimulatedTracker;
 class StateLogFile;
 struct ProgramOptions;
 
 // The port the program runs on, chosen from its command line: the real
-// parallel port, or the simulated tracker with its settings, faults and log.
+// parallel port, a board's GPIO lines, or the simulated tracker with its settings, faults and log.
 class PortChoice
 {
 public:
     // Opens what the options ask for. Throws PortOpenError when the real port
-    // cannot be opened or claimed, and zenitra::FileError when the state log
-    // cannot be written or is no regular file (a pipe or a device could block
-    // the windows' thread); the program does not start then.
+    // cannot be opened or claimed or a GPIO line cannot be had, and zenitra::FileError when the
+    // state log cannot be written or is no regular file (a pipe or a device could block the
+    // windows' thread); the program does not start then.
     PortChoice(const ProgramOptions& options, const Clock& clock);
     ~PortChoice();
     PortChoice(const PortChoice&) = delete;
@@ -29,8 +29,8 @@ public:
     PortBackend& backend() const { return *backend_; }
     // The simulated tracker, or nullptr on the real port.
     SimulatedTracker* simulator() const { return simulator_; }
-    // The real port, or nullptr in simulation.
-    PpdevPort* realPort() const { return realPort_; }
+    // The real port (parallel or GPIO), or nullptr in simulation.
+    FailingPort* realPort() const { return realPort_; }
 
 private:
     void wakeForStatusChanges(SimulatedTracker& simulator);
@@ -43,7 +43,7 @@ private:
     // port; from the drive guard's, the timer is set on the windows' thread.
     std::unique_ptr<QTimer> wakeTimer_;
     SimulatedTracker* simulator_ = nullptr;
-    PpdevPort* realPort_ = nullptr;
+    FailingPort* realPort_ = nullptr;
 };
 
 // Applies a fault named on the command line (see simFaultNames()).

@@ -1,6 +1,6 @@
 #include "app/portfailurewatch.h"
 
-#include "port/ppdevport.h"
+#include "port/failingport.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/statusreports.h"
 #include "toolkit/windowtimer.h"
@@ -21,7 +21,7 @@ QString portFailureReportText(const QString& error)
            QString(error).replace(u'\n', u' ');
 }
 
-PortFailureWatch::PortFailureWatch(PpdevPort& port, Dialogs& dialogs, StatusReports& reports,
+PortFailureWatch::PortFailureWatch(FailingPort& port, Dialogs& dialogs, StatusReports& reports,
                                    bool boxes, QObject* parent)
     : QObject(parent), port_(port), dialogs_(dialogs), reports_(reports),
       timer_(new WindowTimer(QStringLiteral("portfailuretmr"), kCheckInterval, this)),

@@ -4,7 +4,7 @@
 #include <QString>
 
 class Dialogs;
-class PpdevPort;
+class FailingPort;
 class StatusReports;
 class WindowTimer;
 
@@ -20,14 +20,14 @@ class PortFailureWatch : public QObject
 
 public:
     // Without boxes (an unattended run), the status reports alone tell of it.
-    PortFailureWatch(PpdevPort& port, Dialogs& dialogs, StatusReports& reports, bool boxes = true,
+    PortFailureWatch(FailingPort& port, Dialogs& dialogs, StatusReports& reports, bool boxes = true,
                      QObject* parent = nullptr);
 
     // One look at the port's failure count; the timer calls it every second.
     void check();
 
 private:
-    PpdevPort& port_;
+    FailingPort& port_;
     Dialogs& dialogs_;
     StatusReports& reports_;
     WindowTimer* timer_;

@@ -72,7 +72,7 @@ int runProgram(ZenitraApplication& app, const ProgramOptions& options, const Pro
         if (SimulatedTracker* simulator = port->simulator())
             addSimulationControl(windows.main(), *simulator);
         std::optional<PortFailureWatch> failureWatch;
-        if (PpdevPort* realPort = port->realPort())
+        if (FailingPort* realPort = port->realPort())
             failureWatch.emplace(*realPort, dialogs, windows.main().statusReports(),
                                  !options.unattended);
         // A signal that came while a box of the start was open ended only

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "port/failingport.h"
 #include "port/portbackend.h"
 #include "toolkit/errors.h"
 
@@ -60,7 +61,7 @@ public:
 // tries again. The windows' thread and the drive guard's reach it in turn,
 // under the guard's lock; the failure watch reads the failures from the
 // windows' thread, so they have a lock of their own.
-class PpdevPort : public PortBackend
+class PpdevPort : public PortBackend, public FailingPort
 {
 public:
     static constexpr const char* kDefaultDevice = "/dev/parport0";
@@ -81,8 +82,8 @@ public:
 
     const QString& device() const { return device_; }
     // The text of the latest failed operation since opening; empty while none failed.
-    QString lastError() const;
-    int failureCount() const { return failureCount_.load(); }
+    QString lastError() const override;
+    int failureCount() const override { return failureCount_.load(); }
 
 private:
     void openAndClaim();

@@ -110,6 +110,19 @@ void TestCommandLine::acceptsGoodLines_data()
                return options;
            }();
 
+    ProgramOptions gpio;
+    gpio.gpioChip = QStringLiteral("gpiochip0");
+    gpio.gpioLines = GpioLineMap{{17}, {27}, {22}, {23}, {24}};
+    QTest::newRow("gpio chip and its lines")
+        << split("--port gpio:gpiochip0 --gpio-lines d0=17,d1=27,s3=22,s4=23,s5=24") << gpio;
+    gpio.gpioChip = QStringLiteral("/dev/gpiochip4");
+    gpio.gpioLines = GpioLineMap{
+        {5, true}, {6}, {0, false, GpioBias::PullUp}, {13, true, GpioBias::PullDown}, {26, true}};
+    QTest::newRow("gpio flags, any order of lines and flags")
+        << split("--gpio-lines=s5=26:low,s3=0:up,d1=6,d0=5:low,s4=13:down:low "
+                 "--port=gpio:/dev/gpiochip4")
+        << gpio;
+
     ProgramOptions midnight;
     midnight.simClock = local(2024, 12, 31, 23, 59, 59);
     QTest::newRow("last second of the year")
@@ -126,6 +139,8 @@ void TestCommandLine::acceptsGoodLines()
     QVERIFY(result.options.has_value());
     const ProgramOptions& got = *result.options;
     QCOMPARE(got.portDevice, expected.portDevice);
+    QCOMPARE(got.gpioChip, expected.gpioChip);
+    QVERIFY(got.gpioLines == expected.gpioLines);
     QCOMPARE(got.simSpeed, expected.simSpeed);
     QCOMPARE(got.simForwardLimit, expected.simForwardLimit);
     QCOMPARE(got.simLog, expected.simLog);
@@ -251,6 +266,60 @@ void TestCommandLine::refusesBadLines_data()
     QTest::newRow("clock with port")
         << split("--sim-clock-rate 60 --port /dev/parport0")
         << QStringLiteral("--sim-clock-rate") + QLatin1String(withPort);
+
+    const QString lines = QStringLiteral("--gpio-lines d0=17,d1=27,s3=22,s4=23,s5=24");
+    const auto gpio = [](const char* map) {
+        return split("--port gpio:gpiochip0 --gpio-lines") << QString::fromLatin1(map);
+    };
+    QTest::newRow("gpio lines without a gpio port")
+        << split(qPrintable(lines)) << "--gpio-lines needs --port gpio:CHIP";
+    QTest::newRow("gpio lines with a parallel port")
+        << split("--port /dev/parport0") + split(qPrintable(lines))
+        << "--gpio-lines needs --port gpio:CHIP";
+    QTest::newRow("gpio port without a chip")
+        << split("--port gpio:") + split(qPrintable(lines))
+        << "--port gpio: needs a chip after 'gpio:' (e.g. gpio:gpiochip0)";
+    QTest::newRow("gpio port without lines")
+        << split("--port gpio:gpiochip0")
+        << "--port gpio:gpiochip0 needs --gpio-lines (e.g. d0=17,d1=27,s3=22,s4=23,s5=24)";
+    QTest::newRow("pull-up on an output")
+        << gpio("d0=17:up,d1=27,s3=22,s4=23,s5=24")
+        << "--gpio-lines: d0 is an output: :up applies only to the inputs s3, s4 and s5";
+    QTest::newRow("pull-down on an output")
+        << gpio("d0=17,d1=27:low:down,s3=22,s4=23,s5=24")
+        << "--gpio-lines: d1 is an output: :down applies only to the inputs s3, s4 and s5";
+    QTest::newRow("a flag twice") << gpio("d0=17,d1=27,s3=22:low:low,s4=23,s5=24")
+                                  << "--gpio-lines: s3: :low given twice";
+    QTest::newRow("pull-up and pull-down") << gpio("d0=17,d1=27,s3=22,s4=23:up:down,s5=24")
+                                           << "--gpio-lines: s4: :up cannot be used with :down";
+    QTest::newRow("an unknown flag")
+        << gpio("d0=17,d1=27,s3=22,s4=23,s5=24:high")
+        << "--gpio-lines: s5: unknown flag ':high' (:low; :up or :down on an input)";
+    QTest::newRow("a hexadecimal offset")
+        << gpio("d0=0x11,d1=27,s3=22,s4=23,s5=24")
+        << "--gpio-lines: d0: '0x11' is not a decimal line offset (e.g. d0=17)";
+    QTest::newRow("a signed offset")
+        << gpio("d0=17,d1=+27,s3=22,s4=23,s5=24")
+        << "--gpio-lines: d1: '+27' is not a decimal line offset (e.g. d1=17)";
+    QTest::newRow("no offset") << gpio("d0,d1=27,s3=22,s4=23,s5=24")
+                               << "--gpio-lines: d0: '' is not a decimal line offset (e.g. d0=17)";
+    QTest::newRow("an unknown name")
+        << gpio("d0=17,d1=27,s3=22,s4=23,s6=24")
+        << "--gpio-lines: unknown line 's6' (one of d0, d1, s3, s4, s5)";
+    QTest::newRow("an empty entry") << gpio("d0=17,,d1=27,s3=22,s4=23,s5=24")
+                                    << "--gpio-lines: unknown line '' (one of d0, "
+                                       "d1, s3, s4, s5)";
+    QTest::newRow("a line twice") << gpio("d0=17,d1=27,s3=22,s4=23,s5=24,d0=5")
+                                  << "--gpio-lines: d0 given twice";
+    QTest::newRow("a line missing")
+        << gpio("d0=17,d1=27,s3=22,s5=24")
+        << "--gpio-lines: s4 is missing (d0, d1, s3, s4 and s5 are all needed)";
+    QTest::newRow("the heartbeat line without its option")
+        << gpio("d0=17,d1=27,d2=4,s3=22,s4=23,s5=24")
+        << "--gpio-lines: d2 is the heartbeat line and needs --heartbeat d2";
+    QTest::newRow("a simulation option with a gpio port")
+        << gpio("d0=17,d1=27,s3=22,s4=23,s5=24") + split("--sim-speed 2")
+        << QStringLiteral("--sim-speed") + QLatin1String(withPort);
 
     QTest::newRow("unattended with a value")
         << split("--unattended=yes") << "--unattended takes no value";
@@ -405,6 +474,8 @@ void TestCommandLine::helpListsEveryOptionAndDefault()
     const QString help = commandLineHelp();
     const QStringList expected{
         QStringLiteral("--port DEVICE"),
+        QStringLiteral("--gpio-lines MAP"),
+        QStringLiteral("d0=17,d1=27,s3=22,s4=23,s5=24"),
         QStringLiteral("--sim-speed DEG_PER_S"),
         QStringLiteral("--sim-forward-limit DEG"),
         QStringLiteral("--sim-log FILE"),

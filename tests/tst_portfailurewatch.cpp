@@ -1,4 +1,5 @@
 #include "app/portfailurewatch.h"
+#include "port/gpioport.h"
 #include "port/ppdevport.h"
 #include "support/flakyppdev.h"
 #include "support/scripted.h"
@@ -6,12 +7,53 @@
 
 #include <QTest>
 
+#include <cerrno>
+
+namespace {
+
+// A GPIO chip whose input read fails while `failing` is set.
+class FlakyGpio : public GpioSystem
+{
+public:
+    explicit FlakyGpio(bool& failing) : failing_(failing) {}
+    bool openChip(const QString&) override { return true; }
+    QStringList chips() override { return {}; }
+    unsigned lineCount() override { return 54; }
+    bool lineHeld(unsigned, QString&) override { return false; }
+    int requestOutputs(const std::array<unsigned, kOutputs>&,
+                       const std::array<std::uint8_t, kOutputs>&) override
+    {
+        return 7;
+    }
+    int setOutputs(int, const std::array<std::uint8_t, kOutputs>&) noexcept override { return 0; }
+    bool requestInputs(const std::array<unsigned, kInputs>&,
+                       const std::array<GpioBias, kInputs>&) override
+    {
+        return true;
+    }
+    bool readInputs(std::array<std::uint8_t, kInputs>& levels) override
+    {
+        levels = {0, 1, 0};
+        errno = EIO;
+        return !failing_;
+    }
+    void releaseOutputs(int) override {}
+    void releaseInputs() override {}
+    void closeChip() override {}
+
+private:
+    bool& failing_;
+};
+
+} // namespace
+
 class TestPortFailureWatch : public QObject
 {
     Q_OBJECT
 
 private slots:
     void oneBoxPerSpellOfFailures();
+    void watchesTheGpioPortToo();
 };
 
 void TestPortFailureWatch::oneBoxPerSpellOfFailures()
@@ -42,6 +84,36 @@ void TestPortFailureWatch::oneBoxPerSpellOfFailures()
     port.readByte(kStatusPort);
     watch.check();
     QCOMPARE(dialogs.messages.size(), 2);
+}
+
+void TestPortFailureWatch::watchesTheGpioPortToo()
+{
+    bool failing = false;
+    GpioPort port(QStringLiteral("gpiochip0"), GpioLineMap{{17}, {27}, {22}, {23}, {24}},
+                  std::make_unique<FlakyGpio>(failing));
+    ScriptedDialogs dialogs;
+    QString shown;
+    StatusReports reports([&shown](const QString& text) { shown = text; },
+                          QStringLiteral("resting"));
+    PortFailureWatch watch(port, dialogs, reports);
+
+    QCOMPARE(port.readByte(kStatusPort), std::uint8_t(0x10));
+    watch.check();
+    QVERIFY(dialogs.messages.isEmpty());
+
+    failing = true;
+    for (int tick = 0; tick < 3; ++tick) {
+        QCOMPARE(port.readByte(kStatusPort), std::uint8_t(0x10)); // the last known lines
+        watch.check();
+    }
+    QCOMPARE(dialogs.messages.size(), 1);
+    QVERIFY(dialogs.messages[0].contains(QStringLiteral("gpiochip0")));
+    QVERIFY(shown.contains(QStringLiteral("gpiochip0")));
+
+    failing = false;
+    port.readByte(kStatusPort);
+    watch.check();
+    QCOMPARE(shown, QStringLiteral("resting"));
 }
 
 QTEST_GUILESS_MAIN(TestPortFailureWatch)

@@ -1,0 +1,250 @@
+#include "port/gpioport.h"
+
+#include "port/lines.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// ENOTSUPP: what a chip driver without pull resistors answers; the kernel's
+// own number, which no C library names.
+constexpr int kKernelNotSupported = 524;
+
+struct NamedLine
+{
+    const char* name;
+    const GpioLine* line;
+};
+
+std::array<NamedLine, 5> namedLines(const GpioLineMap& map)
+{
+    return {{{"d0", &map.d0}, {"d1", &map.d1}, {"s3", &map.s3}, {"s4", &map.s4}, {"s5", &map.s5}}};
+}
+
+QString reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// "gpiochip0 hattı 17 (d0)"
+QString lineText(const QString& chip, const NamedLine& line)
+{
+    return QStringLiteral("%1 hattı %2 (%3)")
+        .arg(chip)
+        .arg(line.line->offset)
+        .arg(QLatin1String(line.name));
+}
+
+QString unusualFix()
+{
+    return QStringLiteral("Beklenmeyen bir hata: ayrıntı için çekirdeğin iletilerine bakın "
+                          "(sudo dmesg).");
+}
+
+QString permissionFix()
+{
+    return QStringLiteral("Kullanıcınızı gpio grubuna ekleyin (sudo adduser $USER gpio) ya da "
+                          "/dev/gpiochip* için bir udev kuralı yazın (SUBSYSTEM==\"gpio\", "
+                          "GROUP=\"gpio\", MODE=\"0660\"), sonra oturumu kapatıp yeniden açın.");
+}
+
+QString chipError(GpioSystem& system, const QString& chip, int error)
+{
+    QString text = QStringLiteral("GPIO yongası açılamadı: %1: %2.\n").arg(chip, reason(error));
+    if (error == EACCES || error == EPERM)
+        return text + permissionFix();
+    if (error != ENOENT && error != ENODEV && error != ENXIO)
+        return text + unusualFix();
+    const QStringList chips = system.chips();
+    if (chips.isEmpty())
+        return text + QStringLiteral("Bu makinede hiç GPIO yongası yok (ls /dev/gpiochip*): "
+                                     "kartın kendi GPIO sürücüsünü yükleyin.");
+    return text + QStringLiteral("Bu adda bir GPIO yongası yok. Var olanlar: %1. Birini verin, "
+                                 "örneğin --port gpio:%2.")
+                      .arg(chips.join(QStringLiteral(", ")), chips.first().section(u' ', 0, 0));
+}
+
+// Why a request was refused, for the lines it asked for.
+QString requestError(const QString& chip, const QString& lines, int error, bool biasAsked)
+{
+    QString text = QStringLiteral("GPIO hatları istenemedi: %1 hatları %2: %3.\n")
+                       .arg(chip, lines, reason(error));
+    if (biasAsked && (error == EINVAL || error == EOPNOTSUPP || error == kKernelNotSupported))
+        return text + QStringLiteral("Çekirdek ya da yonga çekme direncini (:up, :down) "
+                                     "desteklemiyor: bayrağı kaldırıp hatta dış bir direnç "
+                                     "bağlayın ya da daha yeni bir çekirdek kullanın.");
+    if (error == EBUSY)
+        return text + QStringLiteral("Hatlardan birini başka bir program ya da sürücü tutuyor: "
+                                     "onu kapatın ya da --gpio-lines içinde boş bir hat seçin.");
+    if (error == EACCES || error == EPERM)
+        return text + permissionFix();
+    return text + unusualFix();
+}
+
+} // namespace
+
+GpioPort::GpioPort(const QString& chip, const GpioLineMap& lines)
+    : GpioPort(chip, lines, makeLinuxGpioSystem())
+{
+}
+
+GpioPort::GpioPort(const QString& chip, const GpioLineMap& lines,
+                   std::unique_ptr<GpioSystem> system)
+    : system_(std::move(system)), chip_(chip), lines_(lines)
+{
+    open();
+}
+
+void GpioPort::open()
+{
+    const auto named = namedLines(lines_);
+    for (std::size_t i = 0; i < named.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (named[i].line->offset == named[j].line->offset)
+                throw PortOpenError(
+                    QStringLiteral("GPIO hattı iki kez verildi: %1 hattı %2 hem %3 hem %4 için.\n"
+                                   "--gpio-lines içinde her satıra ayrı bir hat verin.")
+                        .arg(chip_)
+                        .arg(named[i].line->offset)
+                        .arg(QLatin1String(named[j].name), QLatin1String(named[i].name)));
+        }
+    }
+
+    if (!system_->openChip(chip_))
+        throw PortOpenError(chipError(*system_, chip_, errno));
+    // From here on every refusal gives back what was taken; the outputs are
+    // still 0 from their request, so nothing was ever driven.
+    const auto refuse = [this](const QString& text) {
+        system_->releaseInputs();
+        system_->releaseOutputs(outputsFd_);
+        outputsFd_ = -1;
+        system_->closeChip();
+        throw PortOpenError(text);
+    };
+
+    const unsigned count = system_->lineCount();
+    for (const NamedLine& line : named) {
+        if (line.line->offset >= count)
+            refuse(QStringLiteral("GPIO hattı yok: %1: yongada yalnızca %2 hat var (0 ile %3 "
+                                  "arası).\n--gpio-lines içinde bu yonganın bir hattını verin "
+                                  "(gpioinfo %4).")
+                       .arg(lineText(chip_, line))
+                       .arg(count)
+                       .arg(count == 0 ? 0 : count - 1)
+                       .arg(chip_));
+    }
+    for (const NamedLine& line : named) {
+        QString consumer;
+        if (system_->lineHeld(line.line->offset, consumer))
+            refuse(QStringLiteral("GPIO hattı kullanımda: %1: onu \"%2\" tutuyor.\nO programı "
+                                  "kapatın ya da sürücüyü kaldırın, ya da --gpio-lines içinde "
+                                  "boş bir hat seçin.")
+                       .arg(lineText(chip_, line), consumer.isEmpty()
+                                                       ? QStringLiteral("adı olmayan bir kullanıcı")
+                                                       : consumer));
+    }
+
+    outputsFd_ = system_->requestOutputs({lines_.d0.offset, lines_.d1.offset}, levelsOf(0));
+    if (outputsFd_ < 0) {
+        const int error = errno;
+        refuse(requestError(
+            chip_, QStringLiteral("%1 (d0), %2 (d1)").arg(lines_.d0.offset).arg(lines_.d1.offset),
+            error, false));
+    }
+    const std::array inputs{lines_.s3, lines_.s4, lines_.s5};
+    if (!system_->requestInputs({inputs[0].offset, inputs[1].offset, inputs[2].offset},
+                                {inputs[0].bias, inputs[1].bias, inputs[2].bias})) {
+        const int error = errno;
+        const bool biasAsked = std::any_of(inputs.begin(), inputs.end(), [](const GpioLine& line) {
+            return line.bias != GpioBias::AsIs;
+        });
+        refuse(requestError(chip_,
+                            QStringLiteral("%1 (s3), %2 (s4), %3 (s5)")
+                                .arg(lines_.s3.offset)
+                                .arg(lines_.s4.offset)
+                                .arg(lines_.s5.offset),
+                            error, biasAsked));
+    }
+}
+
+GpioPort::~GpioPort()
+{
+    // The outputs off before they are given back: a released line keeps the
+    // level it had on many chips.
+    system_->setOutputs(outputsFd_, levelsOf(0));
+    system_->releaseOutputs(outputsFd_);
+    system_->releaseInputs();
+    system_->closeChip();
+}
+
+std::array<std::uint8_t, GpioSystem::kOutputs> GpioPort::levelsOf(std::uint8_t data) const noexcept
+{
+    const auto level = [](std::uint8_t byte, int bit, bool activeLow) {
+        const bool on = (byte & lines::mask(bit)) != 0;
+        return static_cast<std::uint8_t>(on != activeLow ? 1 : 0);
+    };
+    return {level(data, lines::kForwardDriveBit, lines_.d0.activeLow),
+            level(data, lines::kBackwardDriveBit, lines_.d1.activeLow)};
+}
+
+std::uint8_t GpioPort::readByte(std::uint16_t port)
+{
+    if (port == kDataPort)
+        return data_;
+    if (port != kStatusPort)
+        return 0;
+    std::array<std::uint8_t, GpioSystem::kInputs> levels{};
+    if (!system_->readInputs(levels)) {
+        fail(QStringLiteral("giriş hatları okunamadı"));
+        return status_;
+    }
+    const std::array inputs{&lines_.s3, &lines_.s4, &lines_.s5};
+    const std::array bits{lines::kReedBit, lines::kBackwardEndBit, lines::kForwardEndBit};
+    std::uint8_t status = 0;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if ((levels[i] != 0) != inputs[i]->activeLow)
+            status |= lines::mask(bits[i]);
+    }
+    status_ = status;
+    return status_;
+}
+
+void GpioPort::writeByte(std::uint16_t port, std::uint8_t value)
+{
+    if (port != kDataPort)
+        return;
+    if (system_->setOutputs(outputsFd_, levelsOf(value)) == 0)
+        data_ = value;
+    else
+        fail(QStringLiteral("çıkış hatları yazılamadı"));
+}
+
+// The descriptor stays open from construction to destruction, data_ is an
+// atomic, the levels are worked out on the stack, and the seam's write is one
+// ioctl(2), a plain system call safe in a signal handler. A failure is not
+// recorded: recording allocates, and nobody could act on it.
+void GpioPort::switchDriveLinesOffNow() noexcept
+{
+    const int savedErrno = errno;
+    const std::uint8_t byte = static_cast<std::uint8_t>(data_.load() & ~lines::kDriveMask);
+    if (system_->setOutputs(outputsFd_, levelsOf(byte)) == 0)
+        data_ = byte;
+    errno = savedErrno;
+}
+
+QString GpioPort::lastError() const
+{
+    const std::lock_guard lock(errorMutex_);
+    return lastError_;
+}
+
+void GpioPort::fail(const QString& what)
+{
+    const int error = errno;
+    const std::lock_guard lock(errorMutex_);
+    lastError_ = QStringLiteral("GPIO yongası ") + chip_ + QStringLiteral(": ") + what +
+                 QStringLiteral(": ") + reason(error);
+    ++failureCount_;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+// What an input line asks of the chip's pull resistor.
+enum class GpioBias
+{
+    AsIs, // left as the chip has it
+    PullUp,
+    PullDown
+};
+
+// The few GPIO operations the GPIO port makes, so that tests can stand in for
+// the kernel and the chip. Values are the lines' physical levels: the port
+// itself turns them for active-low lines. A failing call returns false or -1
+// and leaves its reason in errno.
+class GpioSystem
+{
+public:
+    static constexpr int kOutputs = 2; // d0, d1
+    static constexpr int kInputs = 3;  // s3, s4, s5
+
+    virtual ~GpioSystem() = default;
+
+    // Opens the chip as libgpiod looks it up: a name, a path, a label or a number.
+    virtual bool openChip(const QString& chip) = 0;
+    // The chips there are, each as "name [label]", for a chip that was not found.
+    virtual QStringList chips() = 0;
+    // Of the open chip.
+    virtual unsigned lineCount() = 0;
+    // Whether the line is held by someone, and the consumer name the kernel reports.
+    virtual bool lineHeld(unsigned offset, QString& consumer) = 0;
+    // Requests both outputs at once with these first levels; the descriptor of
+    // the request, or -1.
+    virtual int requestOutputs(const std::array<unsigned, kOutputs>& offsets,
+                               const std::array<std::uint8_t, kOutputs>& levels) = 0;
+    // One set-values call on the outputs' descriptor; must stay async-signal-safe.
+    virtual int setOutputs(int fd, const std::array<std::uint8_t, kOutputs>& levels) noexcept = 0;
+    virtual bool requestInputs(const std::array<unsigned, kInputs>& offsets,
+                               const std::array<GpioBias, kInputs>& biases) = 0;
+    virtual bool readInputs(std::array<std::uint8_t, kInputs>& levels) = 0;
+    // Gives the lines back and closes the chip; each is a no-op when not held.
+    virtual void releaseOutputs(int fd) = 0;
+    virtual void releaseInputs() = 0;
+    virtual void closeChip() = 0;
+};
+
+// The real chip through libgpiod v1 and the kernel's GPIO character device.
+std::unique_ptr<GpioSystem> makeLinuxGpioSystem();

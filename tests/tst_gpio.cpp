@@ -1,0 +1,367 @@
+#include "app/commandline.h"
+#include "port/gpioport.h"
+#include "port/lines.h"
+
+#include <QTest>
+
+#include <cerrno>
+#include <memory>
+
+namespace {
+
+using Levels2 = std::array<std::uint8_t, GpioSystem::kOutputs>;
+using Levels3 = std::array<std::uint8_t, GpioSystem::kInputs>;
+
+// What the scripted chip is told to answer, and what it saw; it outlives the port.
+struct Chip
+{
+    int openError = 0;
+    QStringList chips{QStringLiteral("gpiochip0 [pinctrl-bcm2711]"),
+                      QStringLiteral("gpiochip1 [raspberrypi-exp-gpio]")};
+    unsigned lines = 58;
+    unsigned heldOffset = 9999;
+    QString heldBy;
+    int outputsError = 0;
+    int inputsError = 0;
+    int readError = 0;
+    int writeError = 0;
+    Levels3 inputs{};
+
+    // What happened.
+    bool chipOpen = false;
+    bool outputsHeld = false;
+    bool inputsHeld = false;
+    std::optional<Levels2> outputs; // the outputs' levels while held
+    std::optional<Levels2> levelsAtRelease;
+    std::array<GpioBias, GpioSystem::kInputs> biases{};
+    bool drivenOn = false; // an output ever went to its on level
+};
+
+constexpr int kFd = 41;
+
+class ScriptedGpio : public GpioSystem
+{
+public:
+    explicit ScriptedGpio(Chip& chip, const GpioLineMap& map) : chip_(chip), map_(map) {}
+
+    bool openChip(const QString&) override
+    {
+        if (chip_.openError != 0)
+            return fail(chip_.openError);
+        chip_.chipOpen = true;
+        return true;
+    }
+    QStringList chips() override { return chip_.chips; }
+    unsigned lineCount() override { return chip_.lines; }
+    bool lineHeld(unsigned offset, QString& consumer) override
+    {
+        consumer = chip_.heldBy;
+        return offset == chip_.heldOffset;
+    }
+    int requestOutputs(const std::array<unsigned, kOutputs>&, const Levels2& levels) override
+    {
+        if (chip_.outputsError != 0)
+            return fail(chip_.outputsError) ? 0 : -1;
+        chip_.outputsHeld = true;
+        note(levels);
+        return kFd;
+    }
+    int setOutputs(int fd, const Levels2& levels) noexcept override
+    {
+        if (fd != kFd || !chip_.outputsHeld)
+            return -1;
+        if (chip_.writeError != 0)
+            return fail(chip_.writeError) ? 0 : -1;
+        note(levels);
+        return 0;
+    }
+    bool requestInputs(const std::array<unsigned, kInputs>&,
+                       const std::array<GpioBias, kInputs>& biases) override
+    {
+        if (chip_.inputsError != 0)
+            return fail(chip_.inputsError);
+        chip_.biases = biases;
+        chip_.inputsHeld = true;
+        return true;
+    }
+    bool readInputs(Levels3& levels) override
+    {
+        if (chip_.readError != 0)
+            return fail(chip_.readError);
+        levels = chip_.inputs;
+        return true;
+    }
+    void releaseOutputs(int fd) override
+    {
+        if (fd == kFd && chip_.outputsHeld) {
+            chip_.levelsAtRelease = chip_.outputs;
+            chip_.outputsHeld = false;
+        }
+    }
+    void releaseInputs() override { chip_.inputsHeld = false; }
+    void closeChip() override { chip_.chipOpen = false; }
+
+private:
+    static bool fail(int error)
+    {
+        errno = error;
+        return false;
+    }
+    void note(const Levels2& levels)
+    {
+        chip_.outputs = levels;
+        if ((levels[0] != 0) != map_.d0.activeLow || (levels[1] != 0) != map_.d1.activeLow)
+            chip_.drivenOn = true;
+    }
+
+    Chip& chip_;
+    GpioLineMap map_;
+};
+
+GpioLineMap mapOf(const char* text)
+{
+    const ParseResult parsed =
+        parseCommandLine({QStringLiteral("--port"), QStringLiteral("gpio:gpiochip0"),
+                          QStringLiteral("--gpio-lines"), QString::fromLatin1(text)});
+    if (!parsed.options)
+        qFatal("bad map %s: %s", text, qPrintable(parsed.error));
+    return *parsed.options->gpioLines;
+}
+
+const char* const kPlainMap = "d0=17,d1=27,s3=22,s4=23,s5=24";
+
+std::unique_ptr<GpioPort> openPort(Chip& chip, const GpioLineMap& map)
+{
+    return std::make_unique<GpioPort>(QStringLiteral("gpiochip0"), map,
+                                      std::make_unique<ScriptedGpio>(chip, map));
+}
+
+} // namespace
+
+class TestGpio : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refusesStartsItCannotDrive_data();
+    void refusesStartsItCannotDrive();
+    void mapsTheLinesOntoTheRegisters_data();
+    void mapsTheLinesOntoTheRegisters();
+    void asksForTheBiasOfEachInput();
+    void outputsGoOffBeforeTheyAreGivenBack_data();
+    void outputsGoOffBeforeTheyAreGivenBack();
+    void runningFailuresAreCountedNotThrown();
+    void realChipLoopedBack();
+};
+
+void TestGpio::refusesStartsItCannotDrive_data()
+{
+    QTest::addColumn<QString>("map");
+    QTest::addColumn<std::function<void(Chip&)>>("script");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString plain = QString::fromLatin1(kPlainMap);
+    QTest::newRow("no such chip: the chips there are")
+        << plain << std::function([](Chip& c) { c.openError = ENOENT; })
+        << QStringList{"gpiochip0", "Bu adda bir GPIO yongası yok",
+                       "gpiochip0 [pinctrl-bcm2711], gpiochip1 [raspberrypi-exp-gpio]"};
+    QTest::newRow("no chip at all") << plain << std::function([](Chip& c) {
+        c.openError = ENOENT;
+        c.chips.clear();
+    }) << QStringList{"gpiochip0", "hiç GPIO yongası yok"};
+    QTest::newRow("no permission: the group or a udev rule")
+        << plain << std::function([](Chip& c) { c.openError = EACCES; })
+        << QStringList{"gpiochip0", "gpio grubuna", "udev kuralı", "/dev/gpiochip*"};
+    QTest::newRow("an offset past the chip's lines")
+        << QStringLiteral("d0=17,d1=27,s3=22,s4=23,s5=40")
+        << std::function([](Chip& c) { c.lines = 32; })
+        << QStringList{"gpiochip0 hattı 40 (s5)", "yalnızca 32 hat"};
+    QTest::newRow("a line held by another program: its consumer")
+        << plain << std::function([](Chip& c) {
+               c.heldOffset = 23;
+               c.heldBy = QStringLiteral("spi0 CS1");
+           })
+        << QStringList{"gpiochip0 hattı 23 (s4)", "\"spi0 CS1\""};
+    QTest::newRow("the same offset twice")
+        << QStringLiteral("d0=17,d1=27,s3=17,s4=23,s5=24") << std::function([](Chip&) {})
+        << QStringList{"gpiochip0 hattı 17", "d0", "s3", "iki kez"};
+    QTest::newRow("pull resistors the kernel lacks")
+        << QStringLiteral("d0=17,d1=27,s3=22:up,s4=23:up,s5=24:up")
+        << std::function([](Chip& c) { c.inputsError = EINVAL; })
+        << QStringList{"gpiochip0", "22 (s3)", "çekme direncini (:up, :down)"};
+    QTest::newRow("pull resistors the chip lacks")
+        << QStringLiteral("d0=17,d1=27,s3=22:down,s4=23,s5=24")
+        << std::function([](Chip& c) { c.inputsError = 524; })
+        << QStringList{"gpiochip0", "çekme direncini"};
+    QTest::newRow("an output taken between the look and the request")
+        << plain << std::function([](Chip& c) { c.outputsError = EBUSY; })
+        << QStringList{"gpiochip0", "17 (d0)", "başka bir program"};
+}
+
+void TestGpio::refusesStartsItCannotDrive()
+{
+    QFETCH(QString, map);
+    QFETCH(std::function<void(Chip&)>, script);
+    QFETCH(QStringList, expected);
+
+    Chip chip;
+    script(chip);
+    QString text;
+    try {
+        openPort(chip, mapOf(qPrintable(map)));
+        QFAIL("the port opened");
+    } catch (const PortOpenError& error) {
+        text = error.text();
+    }
+    for (const QString& part : expected)
+        QVERIFY2(text.contains(part), qPrintable(text));
+    // A reason, then one fix on its own line.
+    QCOMPARE(text.count(u'\n'), 1);
+    QVERIFY(!chip.drivenOn);
+    QVERIFY(!chip.chipOpen);
+    QVERIFY(!chip.outputsHeld);
+    QVERIFY(!chip.inputsHeld);
+}
+
+void TestGpio::mapsTheLinesOntoTheRegisters_data()
+{
+    QTest::addColumn<QString>("map");
+    QTest::addColumn<std::uint8_t>("written");
+    QTest::addColumn<Levels2>("outputs");
+    QTest::addColumn<Levels3>("inputs");
+    QTest::addColumn<std::uint8_t>("status");
+
+    const QString plain = QString::fromLatin1(kPlainMap);
+    QTest::newRow("forward on, reed high")
+        << plain << std::uint8_t(0x81) << Levels2{1, 0} << Levels3{1, 0, 0} << std::uint8_t(0x08);
+    QTest::newRow("backward on, home end closed")
+        << plain << std::uint8_t(0x82) << Levels2{0, 1} << Levels3{0, 1, 0} << std::uint8_t(0x10);
+    QTest::newRow("other data bits drive nothing, read back")
+        << plain << std::uint8_t(0xFC) << Levels2{0, 0} << Levels3{1, 1, 1} << std::uint8_t(0x38);
+    const QString low = QStringLiteral("d0=17:low,d1=27,s3=22,s4=23:low,s5=24:low");
+    QTest::newRow("active low: both off")
+        << low << std::uint8_t(0x80) << Levels2{1, 0} << Levels3{0, 0, 0} << std::uint8_t(0x30);
+    QTest::newRow("active low: forward on, inputs pulled low")
+        << low << std::uint8_t(0x81) << Levels2{0, 0} << Levels3{1, 1, 1} << std::uint8_t(0x08);
+    QTest::newRow("both lines active low, both on")
+        << QStringLiteral("d0=17:low,d1=27:low,s3=22:low,s4=23,s5=24") << std::uint8_t(0x83)
+        << Levels2{0, 0} << Levels3{0, 0, 1} << std::uint8_t(0x28);
+}
+
+void TestGpio::mapsTheLinesOntoTheRegisters()
+{
+    QFETCH(QString, map);
+    QFETCH(std::uint8_t, written);
+    QFETCH(Levels2, outputs);
+    QFETCH(Levels3, inputs);
+    QFETCH(std::uint8_t, status);
+
+    Chip chip;
+    chip.inputs = inputs;
+    const auto port = openPort(chip, mapOf(qPrintable(map)));
+    QCOMPARE(port->readByte(kDataPort), std::uint8_t(0)); // before any write
+    port->writeByte(kDataPort, written);
+    QCOMPARE(*chip.outputs, outputs);
+    QCOMPARE(port->readByte(kDataPort), written);
+    QCOMPARE(port->readByte(kStatusPort), status);
+    QCOMPARE(port->readByte(890), std::uint8_t(0));
+    port->writeByte(kStatusPort, 0x03); // other ports drive nothing
+    QCOMPARE(*chip.outputs, outputs);
+    QCOMPARE(port->failureCount(), 0);
+}
+
+void TestGpio::asksForTheBiasOfEachInput()
+{
+    Chip chip;
+    const auto port = openPort(chip, mapOf("d0=17,d1=27,s3=22:up,s4=23:low:down,s5=24"));
+    const std::array<GpioBias, 3> expected{GpioBias::PullUp, GpioBias::PullDown, GpioBias::AsIs};
+    QVERIFY(chip.biases == expected);
+}
+
+void TestGpio::outputsGoOffBeforeTheyAreGivenBack_data()
+{
+    QTest::addColumn<QString>("map");
+    QTest::addColumn<std::uint8_t>("written");
+    QTest::addColumn<Levels2>("off");
+
+    QTest::newRow("forward on") << QString::fromLatin1(kPlainMap) << std::uint8_t(0x81)
+                                << Levels2{0, 0};
+    QTest::newRow("both on, one active low") << QStringLiteral("d0=17,d1=27:low,s3=22,s4=23,s5=24")
+                                             << std::uint8_t(0x83) << Levels2{0, 1};
+}
+
+void TestGpio::outputsGoOffBeforeTheyAreGivenBack()
+{
+    QFETCH(QString, map);
+    QFETCH(std::uint8_t, written);
+    QFETCH(Levels2, off);
+
+    Chip chip;
+    auto port = openPort(chip, mapOf(qPrintable(map)));
+    QCOMPARE(*chip.outputs, off); // requested off, so no line glitches on at start
+    port->writeByte(kDataPort, written);
+    QVERIFY(*chip.outputs != off);
+    port.reset();
+    QCOMPARE(*chip.levelsAtRelease, off);
+    QVERIFY(!chip.inputsHeld && !chip.chipOpen);
+
+    // The lock-free way out keeps the other data bits.
+    Chip again;
+    port = openPort(again, mapOf(qPrintable(map)));
+    port->writeByte(kDataPort, written | 0x04);
+    errno = EINTR;
+    port->switchDriveLinesOffNow();
+    QCOMPARE(errno, EINTR);
+    QCOMPARE(*again.outputs, off);
+    QCOMPARE(port->readByte(kDataPort), std::uint8_t((written | 0x04) & ~lines::kDriveMask));
+}
+
+void TestGpio::runningFailuresAreCountedNotThrown()
+{
+    Chip chip;
+    chip.inputs = {0, 1, 0};
+    const auto port = openPort(chip, mapOf(kPlainMap));
+    QCOMPARE(port->readByte(kStatusPort), std::uint8_t(0x10));
+    port->writeByte(kDataPort, 0x81);
+
+    chip.readError = EIO;
+    chip.writeError = EIO;
+    chip.inputs = {1, 1, 1};
+    QCOMPARE(port->readByte(kStatusPort), std::uint8_t(0x10)); // the last known lines
+    port->writeByte(kDataPort, 0x80);
+    QCOMPARE(port->readByte(kDataPort), std::uint8_t(0x81)); // what the lines still carry
+    QCOMPARE(port->failureCount(), 2);
+    QVERIFY(port->lastError().contains(QStringLiteral("gpiochip0")));
+    QVERIFY(port->lastError().contains(QString::fromLocal8Bit(std::strerror(EIO))));
+
+    chip.readError = 0;
+    QCOMPARE(port->readByte(kStatusPort), std::uint8_t(0x38));
+    QCOMPARE(port->failureCount(), 2);
+}
+
+// Only when asked, on a board: ZENITRA_TEST_GPIOCHIP names the chip and
+// ZENITRA_TEST_GPIO_LINES the map, with d0 looped to s3 and d1 to s4 by two
+// wires (no motor, no driver board), and both ends of each loop alike active high or low.
+void TestGpio::realChipLoopedBack()
+{
+    const QByteArray chipName = qgetenv("ZENITRA_TEST_GPIOCHIP");
+    const QByteArray map = qgetenv("ZENITRA_TEST_GPIO_LINES");
+    if (chipName.isEmpty() || map.isEmpty())
+        QSKIP("set ZENITRA_TEST_GPIOCHIP and ZENITRA_TEST_GPIO_LINES on a board to check its "
+              "chip");
+    GpioPort port(QString::fromLocal8Bit(chipName), mapOf(map.constData()));
+    const auto settle = [] { QTest::qWait(5); };
+    settle();
+    QCOMPARE(port.readByte(kStatusPort) & 0x18, 0x00);
+    const std::array<std::pair<std::uint8_t, int>, 4> steps{
+        {{0x81, 0x08}, {0x82, 0x10}, {0x83, 0x18}, {0x80, 0x00}}};
+    for (const auto& [data, status] : steps) {
+        port.writeByte(kDataPort, data);
+        settle();
+        QCOMPARE(port.readByte(kStatusPort) & 0x18, status);
+    }
+    QCOMPARE(port.failureCount(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestGpio)
+#include "tst_gpio.moc"
