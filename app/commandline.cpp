@@ -20,8 +20,10 @@ enum class Option
     SimClock,
     SimClockRate,
     SimFault,
+    SimWatchdog,
     MotorWatch,
     DriveGuard,
+    Heartbeat,
     Unattended
 };
 
@@ -75,6 +77,11 @@ constexpr std::array kOptions{
                &ProgramOptions::simClockRate, NumberRange{0.0, kSimClockRateMax}},
     OptionSpec{Option::SimFault, "--sim-fault", "NAME",
                "give the simulated tracker a fault (see below); may be repeated"},
+    OptionSpec{Option::SimWatchdog, "--sim-watchdog", "SECONDS",
+               "cut the simulated motor's power while the heartbeat has not changed for this "
+               "long, as a retriggerable monostable would (needs --heartbeat)",
+               &ProgramOptions::simWatchdog, NumberRange{kSimWatchdogAbove, kSimWatchdogMax},
+               "off"},
     OptionSpec{Option::MotorWatch, "--motor-watch", "SECONDS",
                "stop every run when a drive line has been on this long without a level change "
                "of the reed line",
@@ -83,6 +90,11 @@ constexpr std::array kOptions{
                "switch both drive lines off and stop every run when the program has not "
                "answered for this long while a drive line is on",
                &ProgramOptions::driveGuard, NumberRange{kDriveGuardAbove, kDriveGuardMax}},
+    OptionSpec{Option::Heartbeat, "--heartbeat", "LINE",
+               "toggle data line LINE (d2 to d6) on every monitor tick while the program runs "
+               "normally, for a hardware stop that keeps the motor driver powered only while "
+               "the line changes; every way out and the drive guard hold it at 0 (not yet on "
+               "GPIO lines)"},
     OptionSpec{Option::Unattended, "--unattended", nullptr,
                "keep automatic run waiting through the night instead of halting it, and open no "
                "box from a timer"},
@@ -207,7 +219,10 @@ public:
             return fault();
         case Option::MotorWatch:
         case Option::DriveGuard:
+        case Option::SimWatchdog:
             return number();
+        case Option::Heartbeat:
+            return heartbeat();
         case Option::Unattended:
             options_.unattended = true;
             return {};
@@ -231,6 +246,17 @@ private:
         return {};
     }
 
+    // "d2" to "d6": the data lines no tracker line uses.
+    QString heartbeat()
+    {
+        static const QRegularExpression line(QStringLiteral("^d([2-6])$"));
+        const QRegularExpressionMatch match = line.match(value_);
+        if (!match.hasMatch())
+            return QStringLiteral("%1: '%2' is not a data line from d2 to d6").arg(name_, value_);
+        options_.heartbeat = match.captured(1).toInt();
+        return {};
+    }
+
     QString gpioLines()
     {
         GpioLineMap map;
@@ -240,7 +266,8 @@ private:
         for (const QString& entry : value_.split(u',')) {
             const QString lineName = entry.section(u'=', 0, 0);
             if (lineName == QLatin1String("d2"))
-                return QStringLiteral("%1: d2 is the heartbeat line and needs --heartbeat d2")
+                return QStringLiteral(
+                           "%1: d2 is the heartbeat line, not yet available on GPIO lines")
                     .arg(name_);
             GpioLine* line = nullptr;
             for (const auto& [known, where] : named) {
@@ -437,6 +464,11 @@ ParseResult parseCommandLine(const QStringList& arguments)
         return {std::nullopt, QStringLiteral("--port gpio:%1 needs --gpio-lines (e.g. "
                                              "d0=17,d1=27,s3=22,s4=23,s5=24)")
                                   .arg(*options.gpioChip)};
+    if (options.simWatchdog > 0.0 && !options.heartbeat)
+        return {std::nullopt, QStringLiteral("--sim-watchdog needs --heartbeat: it watches that "
+                                             "line")};
+    if (options.heartbeat && options.gpioChip)
+        return {std::nullopt, QStringLiteral("--heartbeat is not yet available on GPIO lines")};
     if (options.portDevice || options.gpioChip) {
         for (const QString& name : std::as_const(given)) {
             if (name.startsWith(QLatin1String("--sim-")))
@@ -456,6 +488,7 @@ RunOptions runOptionsOf(const ProgramOptions& options)
         run.motorWatch = std::chrono::duration_cast<std::chrono::nanoseconds>(
             std::chrono::duration<double>(options.motorWatch));
     run.unattended = options.unattended;
+    run.heartbeat = options.heartbeat;
     return run;
 }
 
@@ -527,7 +560,7 @@ QString commandLineHelp()
     return QStringLiteral(
                "Usage: zenitra [--port DEVICE | --port gpio:CHIP --gpio-lines MAP |\n"
                "                simulation options] [--motor-watch SECONDS]\n"
-               "               [--drive-guard SECONDS] [--unattended]\n"
+               "               [--drive-guard SECONDS] [--heartbeat LINE] [--unattended]\n"
                "\n"
                "Zenitra computes the sun's position and drives a single-axis solar-panel\n"
                "tracker through the PC's parallel port or a Linux board's own GPIO lines.\n"

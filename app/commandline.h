@@ -25,6 +25,8 @@ struct ProgramOptions
     double motorWatch = 0.0;           // --motor-watch: seconds without a reed change; 0 = off
     double driveGuard = 0.5;           // --drive-guard: seconds the windows' thread may be silent
     bool unattended = false;           // --unattended: automatic run waits through the night
+    std::optional<int> heartbeat;      // --heartbeat dN: the data line the monitor toggles
+    double simWatchdog = 0.0;          // --sim-watchdog: seconds the heartbeat may stand; 0 = off
     bool help = false;                 // --help / -h: print commandLineHelp() and do nothing else
 };
 
@@ -49,6 +51,9 @@ inline constexpr double kDriveGuardAbove = 0.05;     // fifty monitor ticks: sho
                                                      // desktop would stop the motor for nothing
 inline constexpr double kDriveGuardMax = 10.0;       // past this a motor could run far beyond
                                                      // its target before the guard acts
+inline constexpr double kSimWatchdogAbove = 0.005;   // five monitor ticks: a shorter one would
+                                                     // cut the power between two beats
+inline constexpr double kSimWatchdogMax = 60.0;      // a minute without a beat is no watchdog
 
 // The faults the simulated tracker can be told to have, in the order of the help.
 const QStringList& simFaultNames();

@@ -1,5 +1,7 @@
 #include "app/portchoice.h"
 
+#include "port/lines.h"
+
 #include "app/commandline.h"
 #include "port/gpioport.h"
 #include "port/ppdevport.h"
@@ -49,10 +51,23 @@ void setWakeTimer(QTimer* timer, std::optional<std::chrono::nanoseconds> in)
 
 } // namespace
 
+namespace {
+
+// With a heartbeat, every way out switches its line off with the drive lines.
+void stopTheHeartbeatToo(PortBackend& port, const ProgramOptions& options)
+{
+    if (options.heartbeat)
+        port.setStopMask(
+            static_cast<std::uint8_t>(lines::kDriveMask | lines::mask(*options.heartbeat)));
+}
+
+} // namespace
+
 PortChoice::PortChoice(const ProgramOptions& options, const Clock& clock)
 {
     if (options.portDevice) {
         auto realPort = std::make_unique<PpdevPort>(*options.portDevice);
+        stopTheHeartbeatToo(*realPort, options);
         realPort_ = realPort.get();
         backend_ = std::move(realPort);
         return;
@@ -66,7 +81,12 @@ PortChoice::PortChoice(const ProgramOptions& options, const Clock& clock)
     SimulatorSettings settings;
     settings.speed = options.simSpeed;
     settings.forwardLimit = options.simForwardLimit;
+    settings.heartbeatBit = options.heartbeat;
+    if (options.simWatchdog > 0.0)
+        settings.watchdog = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::duration<double>(options.simWatchdog));
     auto simulator = std::make_unique<SimulatedTracker>(settings);
+    stopTheHeartbeatToo(*simulator, options);
     if (options.simLog) {
         log_ = openStateLog(*options.simLog);
         simulator->setLog(&log_->stream(), &clock, log_->fd());

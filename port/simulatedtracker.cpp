@@ -340,6 +340,13 @@ bool SimulatedTracker::motorPowered() const
     return powered_ && !(cut && *cut <= now());
 }
 
+bool SimulatedTracker::heartbeatBeating() const
+{
+    const std::lock_guard lock(mutex_);
+    const std::optional<nanoseconds> stop = heartbeatStopDue();
+    return stop && *stop > now();
+}
+
 int SimulatedTracker::watchdogTrips() const
 {
     const std::lock_guard lock(mutex_);

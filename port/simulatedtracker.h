@@ -133,6 +133,9 @@ public:
     bool forwardEnd() const;    // s5
     // The heartbeat has changed within the watchdog's time (always, without one).
     bool motorPowered() const;
+    // The heartbeat has changed lately: within the watchdog's time, or a
+    // tenth of a second without one. False without a heartbeat line.
+    bool heartbeatBeating() const;
     // How often the watchdog has cut the motor's power.
     int watchdogTrips() const;
     std::uint8_t dataByte() const { return data_.load(); }

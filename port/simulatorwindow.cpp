@@ -8,10 +8,12 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
+
 #include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <chrono>
 
 namespace {
 
@@ -74,6 +76,20 @@ void SimulatorWindow::buildLayout()
     bothOnLabel_ = new QLabel(this);
     bothOnLabel_->setObjectName(QStringLiteral("bothOnLabel"));
     state->addRow(QStringLiteral("İki sürüş hattı birden açık:"), bothOnLabel_);
+    const SimulatorSettings& settings = tracker_.settings();
+    if (settings.heartbeatBit) {
+        heartbeatLabel_ = new QLabel(this);
+        heartbeatLabel_->setObjectName(QStringLiteral("heartbeatLabel"));
+        state->addRow(QStringLiteral("Kalp atışı (d%1):").arg(*settings.heartbeatBit),
+                      heartbeatLabel_);
+    }
+    if (settings.watchdog) {
+        watchdogLabel_ = new QLabel(this);
+        watchdogLabel_->setObjectName(QStringLiteral("watchdogLabel"));
+        state->addRow(QStringLiteral("Bekçi (%1 s):")
+                          .arg(std::chrono::duration<double>(*settings.watchdog).count()),
+                      watchdogLabel_);
+    }
     layout->addLayout(state);
 
     auto* linesBox = new QGroupBox(QStringLiteral("Hatlar"), this);
@@ -131,6 +147,15 @@ void SimulatorWindow::refresh()
     for (std::size_t i = 0; i < levels.size(); ++i)
         showLevel(lineLabels_[i], levels[i]);
     bothOnLabel_->setText(QString::number(tracker_.bothOnCount()));
+    if (heartbeatLabel_ != nullptr)
+        heartbeatLabel_->setText(tracker_.heartbeatBeating() ? QStringLiteral("atıyor")
+                                                             : QStringLiteral("durdu"));
+    if (watchdogLabel_ != nullptr)
+        watchdogLabel_->setText(QStringLiteral("%1, %2 kesinti")
+                                    .arg(tracker_.motorPowered()
+                                             ? QStringLiteral("motorda güç var")
+                                             : QStringLiteral("motorun gücü kesik"))
+                                    .arg(tracker_.watchdogTrips()));
 
     // The faults may also be set from elsewhere (the command line, a test).
     {

@@ -39,6 +39,8 @@ private:
     QLabel* angleLabel_ = nullptr;
     std::array<QLabel*, 5> lineLabels_{}; // d0, d1, s3, s4, s5
     QLabel* bothOnLabel_ = nullptr;
+    QLabel* heartbeatLabel_ = nullptr; // with a heartbeat line only
+    QLabel* watchdogLabel_ = nullptr;  // with a watchdog only
     QCheckBox* reedStuckBox_ = nullptr;
     QComboBox* backwardEndBox_ = nullptr;
     QComboBox* forwardEndBox_ = nullptr;

@@ -123,6 +123,17 @@ void TestCommandLine::acceptsGoodLines_data()
                  "--port=gpio:/dev/gpiochip4")
         << gpio;
 
+    ProgramOptions beating;
+    beating.heartbeat = 2;
+    beating.simWatchdog = 0.05;
+    QTest::newRow("a heartbeat and the simulator's watchdog")
+        << split("--heartbeat d2 --sim-watchdog 0.05") << beating;
+    beating.heartbeat = 6;
+    beating.simWatchdog = 0.0;
+    beating.portDevice = QStringLiteral("/dev/parport0");
+    QTest::newRow("a heartbeat on the real port")
+        << split("--port /dev/parport0 --heartbeat=d6") << beating;
+
     ProgramOptions midnight;
     midnight.simClock = local(2024, 12, 31, 23, 59, 59);
     QTest::newRow("last second of the year")
@@ -151,6 +162,8 @@ void TestCommandLine::acceptsGoodLines()
     QCOMPARE(got.simFaults, expected.simFaults);
     QCOMPARE(got.motorWatch, expected.motorWatch);
     QCOMPARE(got.unattended, expected.unattended);
+    QCOMPARE(got.heartbeat, expected.heartbeat);
+    QCOMPARE(got.simWatchdog, expected.simWatchdog);
     QCOMPARE(got.help, false);
 }
 
@@ -316,10 +329,25 @@ void TestCommandLine::refusesBadLines_data()
         << "--gpio-lines: s4 is missing (d0, d1, s3, s4 and s5 are all needed)";
     QTest::newRow("the heartbeat line without its option")
         << gpio("d0=17,d1=27,d2=4,s3=22,s4=23,s5=24")
-        << "--gpio-lines: d2 is the heartbeat line and needs --heartbeat d2";
+        << "--gpio-lines: d2 is the heartbeat line, not yet available on GPIO lines";
     QTest::newRow("a simulation option with a gpio port")
         << gpio("d0=17,d1=27,s3=22,s4=23,s5=24") + split("--sim-speed 2")
         << QStringLiteral("--sim-speed") + QLatin1String(withPort);
+
+    QTest::newRow("a heartbeat on a drive line")
+        << split("--heartbeat d1") << "--heartbeat: 'd1' is not a data line from d2 to d6";
+    QTest::newRow("a heartbeat on the held-high line")
+        << split("--heartbeat d7") << "--heartbeat: 'd7' is not a data line from d2 to d6";
+    QTest::newRow("a heartbeat by number")
+        << split("--heartbeat 2") << "--heartbeat: '2' is not a data line from d2 to d6";
+    QTest::newRow("a watchdog without a heartbeat")
+        << split("--sim-watchdog 0.05") << "--sim-watchdog needs --heartbeat: it watches that line";
+    QTest::newRow("a watchdog with the real port")
+        << split("--port /dev/parport0 --heartbeat d2 --sim-watchdog 0.05")
+        << QStringLiteral("--sim-watchdog") + QLatin1String(withPort);
+    QTest::newRow("a heartbeat on gpio lines")
+        << gpio("d0=17,d1=27,s3=22,s4=23,s5=24") + split("--heartbeat d2")
+        << "--heartbeat is not yet available on GPIO lines";
 
     QTest::newRow("unattended with a value")
         << split("--unattended=yes") << "--unattended takes no value";

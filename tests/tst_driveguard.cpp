@@ -276,6 +276,18 @@ void TestDriveGuard::holdToTheEndOutlastsEveryNote()
     guard.writeByte(kDataPort, 0x82);
     QCOMPARE(port.writes().back().value, std::uint8_t(0x80));
 
+    // With a heartbeat on d2 the hold keeps it at 0 too, whatever the
+    // windows' thread writes, and the guard's off write stops it.
+    RecordingPort beating;
+    beating.setStopMask(lines::kDriveMask | lines::mask(2));
+    DriveGuard hearted(beating, kGuardTime);
+    hearted.writeByte(kDataPort, 0x85);
+    hearted.holdOffToTheEnd();
+    QCOMPARE(beating.writes().back().value, std::uint8_t(0x80));
+    hearted.writeByte(kDataPort, 0x84);
+    QCOMPARE(beating.writes().back().value, std::uint8_t(0x80));
+    QCOMPARE(hearted.stopMask(), beating.stopMask());
+
     // The lock-free path holds off to the end as well.
     RecordingPort other;
     DriveGuard second(other, kGuardTime);

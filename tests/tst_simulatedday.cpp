@@ -142,7 +142,7 @@ std::optional<StateLine> parseStateLine(const QString& text)
 {
     static const QRegularExpression format(
         QStringLiteral("^t=\\S+ clock=(\\S+) angle=(\\S+) d0=([01]) d1=([01]) s3=([01]) "
-                       "s4=([01]) s5=([01]) byte=\\d+$"));
+                       "s4=([01]) s5=([01]) byte=\\d+ hb=[01] power=[01]$"));
     const QRegularExpressionMatch match = format.match(text);
     if (!match.hasMatch())
         return std::nullopt;
@@ -251,6 +251,7 @@ private slots:
     void dayRunsWithoutAnError();
     void motorWatchNeverTripped();
     void driveGuardNeverTripped();
+    void watchdogNeverTripped();
 
 private:
     QList<StateLine> log_;
@@ -263,6 +264,7 @@ private:
     std::optional<std::chrono::nanoseconds> motorWatch_;
     std::optional<std::chrono::nanoseconds> guardTime_;
     int guardTrips_ = -1;
+    std::optional<int> watchdogTrips_;
     QString automaticRunCaption_;
 };
 
@@ -281,8 +283,9 @@ void TestSimulatedDay::initTestCase()
     const ParseResult parsed = parseCommandLine(
         {QStringLiteral("--sim-clock"), kDayStart, QStringLiteral("--sim-clock-rate"),
          QString::number(kClockRate), QStringLiteral("--sim-speed"), QString::number(kMotorSpeed),
-         QStringLiteral("--sim-log"), logPath, QStringLiteral("--motor-watch"),
-         kMotorWatchSeconds});
+         QStringLiteral("--sim-log"), logPath, QStringLiteral("--motor-watch"), kMotorWatchSeconds,
+         QStringLiteral("--heartbeat"), QStringLiteral("d2"), QStringLiteral("--sim-watchdog"),
+         QStringLiteral("0.05")});
     QVERIFY2(parsed.options, qPrintable(parsed.error));
     const ProgramOptions& options = *parsed.options;
 
@@ -357,6 +360,7 @@ void TestSimulatedDay::initTestCase()
     automaticRunCaption_ = main.otomatikcalistir->text();
     bothOnCount_ = tracker->bothOnCount();
     guardTrips_ = guard.trips();
+    watchdogTrips_ = tracker->watchdogTrips();
     messages_ = dialogs.messages;
     tickReports_ = main.Durum->panelText(1);
 
@@ -458,6 +462,13 @@ void TestSimulatedDay::driveGuardNeverTripped()
 {
     QCOMPARE(guardTime_, std::optional<std::chrono::nanoseconds>(500ms));
     QCOMPARE(guardTrips_, 0);
+}
+
+// The heartbeat beat all day, the monitor's ticks never 50 ms apart: the
+// simulator's watchdog never cut the motor's power.
+void TestSimulatedDay::watchdogNeverTripped()
+{
+    QCOMPARE(watchdogTrips_, std::optional<int>(0));
 }
 
 void TestSimulatedDay::motorWatchNeverTripped()

@@ -25,6 +25,7 @@ private slots:
     void showsTheTrueStateAndFollowsIt();
     void faultSwitchesSetTheFaults();
     void refreshingIsNoPortAccess();
+    void showsTheHeartbeatAndTheWatchdogsCuts();
 
 private:
     template <class T> T* child(const char* name)
@@ -49,6 +50,31 @@ void TestSimulatorWindow::init()
     window = std::make_unique<SimulatorWindow>(*sim);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void TestSimulatorWindow::showsTheHeartbeatAndTheWatchdogsCuts()
+{
+    SimulatorSettings settings;
+    settings.heartbeatBit = 2;
+    settings.watchdog = 50ms;
+    auto beating = std::make_unique<SimulatedTracker>(settings, [this] { return now; });
+    SimulatorWindow shown(*beating);
+    shown.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shown));
+    const auto text = [&shown](const char* name) {
+        return shown.findChild<QLabel*>(QString::fromLatin1(name))->text();
+    };
+
+    beating->writeByte(kDataPort, 0x85); // forward, the heartbeat's first beat
+    QTRY_COMPARE(text("heartbeatLabel"), QStringLiteral("atıyor"));
+    QCOMPARE(text("watchdogLabel"), QStringLiteral("motorda güç var, 0 kesinti"));
+    now += 60ms; // no beat for longer than the watchdog's time
+    QTRY_COMPARE(text("heartbeatLabel"), QStringLiteral("durdu"));
+    QCOMPARE(text("watchdogLabel"), QStringLiteral("motorun gücü kesik, 1 kesinti"));
+    beating->writeByte(kDataPort, 0x81); // it beats again
+    QTRY_COMPARE(text("watchdogLabel"), QStringLiteral("motorda güç var, 1 kesinti"));
+    // The window without a heartbeat shows neither.
+    QVERIFY(window->findChild<QLabel*>(QStringLiteral("heartbeatLabel")) == nullptr);
 }
 
 void TestSimulatorWindow::cleanup()

@@ -1,0 +1,217 @@
+// The heartbeat and a hardware stop on it, end to end: the real program on
+// the simulated tracker with --heartbeat d2, its whole process frozen by
+// SIGSTOP for 2 s in a manual run. A freeze stands in for a kill (the
+// simulated tracker ends with the program): with the simulator's watchdog the
+// motor stops 50 ms after the last beat, without it the panel turns on for
+// the whole freeze. The state log, which the simulator works out from time,
+// tells how far.
+
+#include "app/Unit1.h"
+#include "app/commandline.h"
+#include "app/lastresort.h"
+#include "app/program.h"
+#include "port/simulatedtracker.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using std::chrono::nanoseconds;
+
+namespace {
+
+constexpr const char* kChild = "--child";
+constexpr double kSpeed = 3.0;          // the simulated motor's default, degrees a second
+constexpr double kHalfStep = 0.088125;  // the log's grain: a line at each reed change
+constexpr nanoseconds kWatchdog = 50ms; // --sim-watchdog 0.05
+constexpr nanoseconds kTick = 1ms;      // the monitor's, which beats
+constexpr nanoseconds kFreeze = 2s;
+
+nanoseconds steadyNow()
+{
+    return std::chrono::steady_clock::now().time_since_epoch();
+}
+
+// The child: the program with a manual run from home toward 150°, telling
+// the parent on standard output the moment the log's t counts from.
+int childMain(int argc, char* argv[])
+{
+    std::vector<char*> programArgs{argv[0]};
+    for (int i = 2; i < argc; ++i)
+        programArgs.push_back(argv[i]);
+    int programArgc = int(programArgs.size());
+    programArgs.push_back(nullptr);
+    ZenitraApplication app(programArgc, programArgs.data());
+    const ParseResult parsed = parseCommandLine(QCoreApplication::arguments().mid(1));
+    if (!parsed.options)
+        return 2;
+    ProgramHooks hooks;
+    hooks.started = [](Tanaf& w, SimulatedTracker* simulator) {
+        const QByteArray line =
+            "t0=" + QByteArray::number(qint64(simulator->startTime().count())) + '\n';
+        [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, line.constData(), line.size());
+        w.saataciedit->setText(QStringLiteral("150"));
+        w.manuelcalistirClick(w.manuelcalistir);
+    };
+    return runProgram(app, *parsed.options, hooks);
+}
+
+struct LogLine
+{
+    nanoseconds at; // on the steady clock, shared by both processes
+    double angle;
+    bool driving;
+    bool powerCut; // the watchdog's cut
+};
+
+std::vector<LogLine> readLog(const QString& path, nanoseconds t0)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression form(
+        QStringLiteral(R"(^t=(\S+) .*angle=(\S+) d0=(\d) d1=(\d) .*hb=\d( power=(\d))?)"));
+    std::vector<LogLine> lines;
+    for (const QByteArray& text : file.readAll().split('\n')) {
+        const QRegularExpressionMatch m = form.match(QString::fromLatin1(text));
+        if (!m.hasMatch())
+            continue;
+        lines.push_back({t0 + std::chrono::duration_cast<nanoseconds>(
+                                  std::chrono::duration<double>(m.captured(1).toDouble())),
+                         m.captured(2).toDouble(), m.captured(3) == u'1' || m.captured(4) == u'1',
+                         m.captured(6) == u'0'});
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestHeartbeat : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aFrozenProgramStopsTheMotor_data();
+    void aFrozenProgramStopsTheMotor();
+};
+
+void TestHeartbeat::aFrozenProgramStopsTheMotor_data()
+{
+    QTest::addColumn<bool>("watchdog");
+    QTest::newRow("with the watchdog") << true;
+    // The same freeze without it: the panel turns for the whole of it, so
+    // the bound above is the watchdog's doing.
+    QTest::newRow("without the watchdog") << false;
+}
+
+void TestHeartbeat::aFrozenProgramStopsTheMotor()
+{
+    QFETCH(bool, watchdog);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString logPath = dir.filePath(QStringLiteral("state.log"));
+    QStringList arguments{QString::fromLatin1(kChild),
+                          QStringLiteral("-platform"),
+                          QStringLiteral("offscreen"),
+                          QStringLiteral("--sim-log"),
+                          logPath,
+                          QStringLiteral("--sim-clock"),
+                          QStringLiteral("2007-06-21T14:30:00"),
+                          QStringLiteral("--heartbeat"),
+                          QStringLiteral("d2")};
+    if (watchdog)
+        arguments << QStringLiteral("--sim-watchdog") << QStringLiteral("0.05");
+    QFile places(dir.filePath(QStringLiteral("yerler.dat")));
+    QVERIFY(places.open(QIODevice::WriteOnly));
+    places.close();
+
+    QProcess program;
+    program.setWorkingDirectory(dir.path());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QCoreApplication::applicationFilePath(), arguments);
+    const auto end = qScopeGuard([&program] {
+        ::kill(pid_t(program.processId()), SIGCONT);
+        program.kill();
+        program.waitForFinished();
+    });
+    QVERIFY(program.waitForStarted());
+    QVERIFY(program.waitForReadyRead(30000));
+    const QByteArray said = program.readLine().trimmed();
+    QVERIFY2(said.startsWith("t0="), said.constData());
+    const nanoseconds t0(said.mid(3).toLongLong());
+
+    // Driving a while, then frozen whole: the windows, the monitor's beat
+    // and the drive guard alike.
+    const auto driving = [&] {
+        const std::vector<LogLine> log = readLog(logPath, t0);
+        return !log.empty() && log.back().driving && log.back().angle > 25.0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(driving(), 30000);
+    std::this_thread::sleep_for(300ms);
+    const nanoseconds frozen = steadyNow();
+    ::kill(pid_t(program.processId()), SIGSTOP);
+    std::this_thread::sleep_for(kFreeze);
+    const nanoseconds thawed = steadyNow();
+    ::kill(pid_t(program.processId()), SIGCONT);
+    std::this_thread::sleep_for(300ms);
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(20000));
+
+    // The angle at the freeze: at least that of the last line before it (a
+    // line comes at every half step). At the thaw: that of the last line up
+    // to it, the crossings of the freeze included, worked out from time.
+    const std::vector<LogLine> log = readLog(logPath, t0);
+    std::optional<double> before;
+    std::optional<double> atThaw;
+    bool cut = false;
+    for (const LogLine& line : log) {
+        if (line.at < frozen)
+            before = line.angle;
+        if (line.at <= thawed + 20ms)
+            atThaw = line.angle;
+        cut = cut || (line.at > frozen && line.powerCut);
+    }
+    QVERIFY(before && atThaw);
+    const double travel = *atThaw - *before;
+    const double bound =
+        kSpeed * std::chrono::duration<double>(kWatchdog + kTick + 20ms).count() + kHalfStep;
+    const QByteArray figures = QStringLiteral("%1° during the freeze, bound %2°")
+                                   .arg(travel, 0, 'f', 3)
+                                   .arg(bound, 0, 'f', 3)
+                                   .toUtf8();
+    qInfo("%s", figures.constData());
+    if (watchdog) {
+        QVERIFY2(travel <= bound, figures.constData());
+        QVERIFY(cut);
+    } else {
+        QVERIFY2(travel > kSpeed * 1.5, figures.constData());
+        QVERIFY(!cut);
+    }
+}
+
+int main(int argc, char* argv[])
+{
+    if (argc >= 2 && std::strcmp(argv[1], kChild) == 0)
+        return childMain(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestHeartbeat test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_heartbeat.moc"
