@@ -136,7 +136,7 @@ SimulatedTracker::SimulatedTracker(SimulatorSettings settings, MonotonicClock cl
     : settings_(checked(settings)), startAngle_(settings.startAngle.value_or(settings.homeAngle)),
       clock_(std::move(clock)), startTime_(clock_()), lastTime_(startTime_),
       lastAngle_(startAngle_), segmentTime_(startTime_), segmentAngle_(startAngle_),
-      lastBeat_(startTime_)
+      lastBeat_(startTime_), powered_(!settings.watchdog)
 {
     // Only here: the status depends on the fault members, which are declared
     // (and so initialised) after it.

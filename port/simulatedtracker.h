@@ -134,7 +134,8 @@ public:
     // The heartbeat has changed within the watchdog's time (always, without one).
     bool motorPowered() const;
     // The heartbeat has changed lately: within the watchdog's time, or a
-    // tenth of a second without one. False without a heartbeat line.
+    // tenth of a second without one. False without a heartbeat line, and
+    // before its first change.
     bool heartbeatBeating() const;
     // How often the watchdog has cut the motor's power.
     int watchdogTrips() const;
@@ -213,10 +214,11 @@ private:
     double segmentAngle_;
     int direction_ = 0;
 
-    // The heartbeat: its last change, whether it still beats, whether the
-    // watchdog lets the motor have power.
+    // The heartbeat: its last change, whether it beats, whether the watchdog
+    // lets the motor have power. Like a monostable, the watchdog gives no
+    // power before the first beat, and that is no cut.
     std::chrono::nanoseconds lastBeat_;
-    bool beating_ = true;
+    bool beating_ = false;
     bool powered_ = true;
     int watchdogTrips_ = 0;
 

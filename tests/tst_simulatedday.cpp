@@ -265,6 +265,7 @@ private:
     std::optional<std::chrono::nanoseconds> guardTime_;
     int guardTrips_ = -1;
     std::optional<int> watchdogTrips_;
+    QString firstCut_; // the state log's lines around the watchdog's first cut
     QString automaticRunCaption_;
 };
 
@@ -337,12 +338,17 @@ void TestSimulatedDay::initTestCase()
     connect(&watch, &QTimer::timeout, &day, [&] {
         if (!labelAtForwardEnd_ && tracker->forwardEnd())
             labelAtForwardEnd_ = main.motoracilbl->text();
+        // The watchdog's cuts as the day ends, while the heartbeat still
+        // beats: after it, nothing beats, and the watchdog would cut at last.
         if (main.Durum->panelText(1) == kWatchReport) {
             watchTrippedAt = lastLineOf(logPath);
+            watchdogTrips_ = tracker->watchdogTrips();
             day.quit();
         }
-        if (homeAfterTheDay())
+        if (homeAfterTheDay()) {
+            watchdogTrips_ = tracker->watchdogTrips();
             day.quit();
+        }
     });
     QTimer::singleShot(kDayDeadline, &day, &QEventLoop::quit);
     watch.start();
@@ -360,7 +366,17 @@ void TestSimulatedDay::initTestCase()
     automaticRunCaption_ = main.otomatikcalistir->text();
     bothOnCount_ = tracker->bothOnCount();
     guardTrips_ = guard.trips();
-    watchdogTrips_ = tracker->watchdogTrips();
+    {
+        QFile file(logPath);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QStringList all = QString::fromLatin1(file.readAll()).split(u'\n');
+            for (qsizetype i = 0; i < all.size() && firstCut_.isEmpty(); ++i) {
+                if (i > 0 && all[i].contains(QStringLiteral("power=0")) &&
+                    all[i - 1].contains(QStringLiteral("power=1")))
+                    firstCut_ = all.mid(std::max<qsizetype>(0, i - 2), 4).join(u'\n');
+            }
+        }
+    }
     messages_ = dialogs.messages;
     tickReports_ = main.Durum->panelText(1);
 
@@ -468,7 +484,10 @@ void TestSimulatedDay::driveGuardNeverTripped()
 // simulator's watchdog never cut the motor's power.
 void TestSimulatedDay::watchdogNeverTripped()
 {
-    QCOMPARE(watchdogTrips_, std::optional<int>(0));
+    QVERIFY2(watchdogTrips_ == std::optional<int>(0),
+             qPrintable(QStringLiteral("%1 cuts; the first:\n%2")
+                            .arg(watchdogTrips_.value_or(-1))
+                            .arg(firstCut_)));
 }
 
 void TestSimulatedDay::motorWatchNeverTripped()

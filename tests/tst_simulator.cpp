@@ -560,8 +560,9 @@ void TestSimulator::watchdogCutsThePowerWhenTheHeartbeatStops()
     QVERIFY2(std::abs(rig.sim.trueAngle() - (40.0 + travel)) < 1e-6,
              qPrintable(QString::number(rig.sim.trueAngle(), 'f', 6)));
     QVERIFY(rig.sim.motorPowered());
-    // The beats log nothing: the same run on a panel without a heartbeat,
-    // one write and then reads, logs as many lines (the reed's changes).
+    // The beats log nothing but the first, which starts the heartbeat (and
+    // gives the motor its power): the same run on a panel without one, one
+    // write and then reads, logs a line fewer (the reed's changes).
     Rig plain(placedAt(40.0));
     std::ostringstream plainLog;
     plain.sim.setLog(&plainLog);
@@ -571,10 +572,11 @@ void TestSimulator::watchdogCutsThePowerWhenTheHeartbeatStops()
         plain.now += period;
     }
     plain.status();
-    QCOMPARE(linesBeating, lineCount(plainLog.str()));
-    // A cut logs the power gone, and the next beat the power back.
+    QCOMPARE(linesBeating, lineCount(plainLog.str()) + 1);
+    // A cut logs the power gone, and the next beat the power back; the
+    // first write, before the first beat, found no power either.
     const std::string text = log.str();
-    QCOMPARE(occurrences(text, "power=0"), qsizetype(trips));
+    QCOMPARE(occurrences(text, "power=0"), qsizetype(trips) + 1);
     QVERIFY(text.find("hb=") != std::string::npos);
 }
 
