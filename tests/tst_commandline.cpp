@@ -518,7 +518,7 @@ void TestCommandLine::helpListsEveryOptionAndDefault()
         QStringLiteral("(default 3)"),
         QStringLiteral("(default 156)"),
         QStringLiteral("above the home angle 24 and at most 180"),
-        QStringLiteral("Without --port the program runs on\nthe simulated tracker."),
+        QStringLiteral("Without --port the program runs on the simulated tracker."),
     };
     for (const QString& part : expected)
         QVERIFY2(help.contains(part), qPrintable(part));
