@@ -228,7 +228,7 @@ void GpioPort::writeByte(std::uint16_t port, std::uint8_t value)
 void GpioPort::switchDriveLinesOffNow() noexcept
 {
     const int savedErrno = errno;
-    const std::uint8_t byte = static_cast<std::uint8_t>(data_.load() & ~lines::kDriveMask);
+    const std::uint8_t byte = static_cast<std::uint8_t>(data_.load() & ~stopMask());
     if (system_->setOutputs(outputsFd_, levelsOf(byte)) == 0)
         data_ = byte;
     errno = savedErrno;

@@ -136,7 +136,7 @@ SimulatedTracker::SimulatedTracker(SimulatorSettings settings, MonotonicClock cl
     : settings_(checked(settings)), startAngle_(settings.startAngle.value_or(settings.homeAngle)),
       clock_(std::move(clock)), startTime_(clock_()), lastTime_(startTime_),
       lastAngle_(startAngle_), segmentTime_(startTime_), segmentAngle_(startAngle_),
-      lastBeat_(startTime_), powered_(!settings.watchdog)
+      lastBeat_(startTime_)
 {
     // Only here: the status depends on the fault members, which are declared
     // (and so initialised) after it.
@@ -337,7 +337,7 @@ bool SimulatedTracker::motorPowered() const
 {
     const std::lock_guard lock(mutex_);
     const std::optional<nanoseconds> cut = powerCutDue();
-    return powered_ && !(cut && *cut <= now());
+    return powered() && !(cut && *cut <= now());
 }
 
 bool SimulatedTracker::heartbeatBeating() const
@@ -498,7 +498,7 @@ std::optional<nanoseconds> SimulatedTracker::heartbeatStopDue() const
 
 std::optional<nanoseconds> SimulatedTracker::powerCutDue() const
 {
-    if (!settings_.watchdog || !powered_)
+    if (!settings_.watchdog)
         return std::nullopt;
     return heartbeatStopDue();
 }
@@ -519,7 +519,6 @@ void SimulatedTracker::heartbeatStopped()
 {
     beating_ = false;
     if (settings_.watchdog) {
-        powered_ = false;
         ++watchdogTrips_;
         segmentTime_ = lastTime_;
         segmentAngle_ = lastAngle_;
@@ -616,11 +615,10 @@ void SimulatedTracker::storeData(std::uint8_t value, bool log)
         lastBeat_ = lastTime_;
         if (!beating_) {
             beating_ = true;
-            powered_ = true;
             quiet = false;
         }
     }
-    const int direction = powered_ ? directionOf(value) : 0;
+    const int direction = powered() ? directionOf(value) : 0;
     if ((value & lines::kDriveMask) == lines::kDriveMask)
         ++bothOnCount_;
     if (direction != direction_) {
@@ -657,7 +655,7 @@ QString SimulatedTracker::heartbeatFields() const
         fields +=
             QStringLiteral(" hb=") + QString::number(driveBit(*settings_.heartbeatBit) ? 1 : 0);
     if (settings_.watchdog)
-        fields += QStringLiteral(" power=") + QString::number(powered_ ? 1 : 0);
+        fields += QStringLiteral(" power=") + QString::number(powered() ? 1 : 0);
     return fields;
 }
 

@@ -181,6 +181,7 @@ private:
     std::optional<std::chrono::nanoseconds> heartbeatStopDue() const;
     std::optional<std::chrono::nanoseconds> powerCutDue() const;
     void heartbeatStopped();
+    bool powered() const { return !settings_.watchdog || beating_; }
     void logCrossings(double from, double to, std::chrono::nanoseconds until);
     void noteCurrentStatus();
     void noteStatus(double seconds, double angle, StatusLines status);
@@ -214,12 +215,11 @@ private:
     double segmentAngle_;
     int direction_ = 0;
 
-    // The heartbeat: its last change, whether it beats, whether the watchdog
-    // lets the motor have power. Like a monostable, the watchdog gives no
-    // power before the first beat, and that is no cut.
+    // The heartbeat: its last change and whether it beats. Like a monostable,
+    // the watchdog gives power only while it beats: none before the first
+    // beat (and that is no cut), none from its stop to its next beat.
     std::chrono::nanoseconds lastBeat_;
     bool beating_ = false;
-    bool powered_ = true;
     int watchdogTrips_ = 0;
 
     std::optional<bool> stuckReed_;

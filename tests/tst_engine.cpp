@@ -6,8 +6,7 @@
 #include "port/lines.h"
 #include "port/services.h"
 #include "port/simulatedtracker.h"
-#include "toolkit/clock.h"
-#include "toolkit/dialogs.h"
+#include "support/scripted.h"
 #include "toolkit/statusreports.h"
 #include "toolkit/windowtimer.h"
 #include "tracker/runcaptions.h"
@@ -21,24 +20,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-class NoDialogs : public Dialogs
-{
-public:
-    void message(const QString&) override {}
-    bool askYesNo(const QString&, const QString&) override { return false; }
-    Answer askYesNoCancel(const QString&, const QString&) override { return Answer::Cancel; }
-    QString input(const QString&, const QString&, const QString& initial) override
-    {
-        return initial;
-    }
-};
-
-class StandingClock : public Clock
-{
-public:
-    QDateTime now() const override { return QDateTime(QDate(2007, 6, 21), QTime(12, 0)); }
-};
 
 // The fields a calculation would have written: noon on 21 June in Ankara.
 struct Inputs : TrackerInputs
@@ -122,8 +103,8 @@ struct Rig
 
     bool driving() const { return tracker.forwardDrive() || tracker.backwardDrive(); }
 
-    NoDialogs dialogs;
-    StandingClock clock;
+    ScriptedDialogs dialogs;
+    ScriptedClock clock{QDateTime(QDate(2007, 6, 21), QTime(12, 0))};
     std::chrono::nanoseconds motorTime{0};
     SimulatedTracker tracker;
     Services services;
