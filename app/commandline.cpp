@@ -57,7 +57,8 @@ constexpr std::array kOptions{
                "the chip's line offset for each tracker line, all five needed, e.g. "
                "d0=17,d1=27,s3=22,s4=23,s5=24; after an offset :low makes the line active low, "
                "and on the inputs s3, s4, s5 :up or :down asks for the chip's pull-up or "
-               "pull-down (without either the bias is left as it is)"},
+               "pull-down (without either the bias is left as it is); with --heartbeat dN "
+               "also dN=OFFSET, its output"},
     OptionSpec{Option::SimSpeed, "--sim-speed", "DEG_PER_S",
                "degrees per second the simulated motor turns the panel", &ProgramOptions::simSpeed,
                NumberRange{0.0, kSimSpeedMax}},
@@ -93,8 +94,8 @@ constexpr std::array kOptions{
     OptionSpec{Option::Heartbeat, "--heartbeat", "LINE",
                "toggle data line LINE (d2 to d6) on every monitor tick while the program runs "
                "normally, for a hardware stop that keeps the motor driver powered only while "
-               "the line changes; every way out and the drive guard hold it at 0 (not yet on "
-               "GPIO lines)"},
+               "the line changes; every way out and the drive guard hold it at 0 (on a GPIO chip "
+               "--gpio-lines names its line too, e.g. d2=4)"},
     OptionSpec{Option::Unattended, "--unattended", nullptr,
                "keep automatic run waiting through the night instead of halting it, and open no "
                "box from a timer"},
@@ -262,20 +263,29 @@ private:
         GpioLineMap map;
         const std::array<std::pair<const char*, GpioLine*>, 5> named{
             {{"d0", &map.d0}, {"d1", &map.d1}, {"s3", &map.s3}, {"s4", &map.s4}, {"s5", &map.s5}}};
+        static const QRegularExpression heartbeatName(QStringLiteral("^d([2-6])$"));
         QStringList seen;
         for (const QString& entry : value_.split(u',')) {
             const QString lineName = entry.section(u'=', 0, 0);
-            if (lineName == QLatin1String("d2"))
-                return QStringLiteral(
-                           "%1: d2 is the heartbeat line, not yet available on GPIO lines")
-                    .arg(name_);
             GpioLine* line = nullptr;
             for (const auto& [known, where] : named) {
                 if (lineName == QLatin1String(known))
                     line = where;
             }
+            const QRegularExpressionMatch heartbeat = heartbeatName.match(lineName);
+            if (line == nullptr && heartbeat.hasMatch()) {
+                const int bit = heartbeat.captured(1).toInt();
+                if (map.heartbeatBit && *map.heartbeatBit != bit)
+                    return QStringLiteral("%1: d%2 and %3: there is only one heartbeat line")
+                        .arg(name_)
+                        .arg(*map.heartbeatBit)
+                        .arg(lineName);
+                map.heartbeatBit = bit;
+                line = &map.heartbeat;
+            }
             if (line == nullptr)
-                return QStringLiteral("%1: unknown line '%2' (one of d0, d1, s3, s4, s5)")
+                return QStringLiteral("%1: unknown line '%2' (one of d0, d1, s3, s4, s5, and "
+                                      "the heartbeat's line, d2 to d6)")
                     .arg(name_, lineName);
             if (seen.contains(lineName))
                 return QStringLiteral("%1: %2 given twice").arg(name_, lineName);
@@ -383,6 +393,26 @@ private:
     ProgramOptions& options_;
 };
 
+// On GPIO lines the heartbeat needs a chip line, so --heartbeat and the map's
+// heartbeat line come together or not at all, and name the same data line.
+QString heartbeatLineError(const ProgramOptions& options)
+{
+    const std::optional<int> mapped =
+        options.gpioLines ? options.gpioLines->heartbeatBit : std::nullopt;
+    if (options.heartbeat && options.gpioChip && !mapped)
+        return QStringLiteral("--heartbeat d%1 needs its line in --gpio-lines on a GPIO chip "
+                              "(e.g. d%1=4)")
+            .arg(*options.heartbeat);
+    if (mapped && !options.heartbeat)
+        return QStringLiteral("--gpio-lines: d%1 is a heartbeat line, and needs --heartbeat d%1")
+            .arg(*mapped);
+    if (mapped && *mapped != *options.heartbeat)
+        return QStringLiteral("--gpio-lines: d%1 is not the heartbeat line (--heartbeat d%2)")
+            .arg(*mapped)
+            .arg(*options.heartbeat);
+    return {};
+}
+
 } // namespace
 
 const QStringList& simFaultNames()
@@ -467,8 +497,8 @@ ParseResult parseCommandLine(const QStringList& arguments)
     if (options.simWatchdog > 0.0 && !options.heartbeat)
         return {std::nullopt, QStringLiteral("--sim-watchdog needs --heartbeat: it watches that "
                                              "line")};
-    if (options.heartbeat && options.gpioChip)
-        return {std::nullopt, QStringLiteral("--heartbeat is not yet available on GPIO lines")};
+    if (const QString error = heartbeatLineError(options); !error.isEmpty())
+        return {std::nullopt, error};
     if (options.portDevice || options.gpioChip) {
         for (const QString& name : std::as_const(given)) {
             if (name.startsWith(QLatin1String("--sim-")))

@@ -51,33 +51,27 @@ void setWakeTimer(QTimer* timer, std::optional<std::chrono::nanoseconds> in)
 
 } // namespace
 
-namespace {
-
-// With a heartbeat, every way out switches its line off with the drive lines.
-void stopTheHeartbeatToo(PortBackend& port, const ProgramOptions& options)
-{
-    if (options.heartbeat)
-        port.setStopMask(
-            static_cast<std::uint8_t>(lines::kDriveMask | lines::mask(*options.heartbeat)));
-}
-
-} // namespace
-
 PortChoice::PortChoice(const ProgramOptions& options, const Clock& clock)
 {
     if (options.portDevice) {
         auto realPort = std::make_unique<PpdevPort>(*options.portDevice);
-        stopTheHeartbeatToo(*realPort, options);
         realPort_ = realPort.get();
         backend_ = std::move(realPort);
-        return;
-    }
-    if (options.gpioChip) {
+    } else if (options.gpioChip) {
         auto gpioPort = std::make_unique<GpioPort>(*options.gpioChip, *options.gpioLines);
         realPort_ = gpioPort.get();
         backend_ = std::move(gpioPort);
-        return;
+    } else {
+        openSimulator(options, clock);
     }
+    // With a heartbeat, every way out switches its line off with the drive lines.
+    if (options.heartbeat)
+        backend_->setStopMask(
+            static_cast<std::uint8_t>(lines::kDriveMask | lines::mask(*options.heartbeat)));
+}
+
+void PortChoice::openSimulator(const ProgramOptions& options, const Clock& clock)
+{
     SimulatorSettings settings;
     settings.speed = options.simSpeed;
     settings.forwardLimit = options.simForwardLimit;
@@ -86,7 +80,6 @@ PortChoice::PortChoice(const ProgramOptions& options, const Clock& clock)
         settings.watchdog = std::chrono::duration_cast<std::chrono::nanoseconds>(
             std::chrono::duration<double>(options.simWatchdog));
     auto simulator = std::make_unique<SimulatedTracker>(settings);
-    stopTheHeartbeatToo(*simulator, options);
     if (options.simLog) {
         log_ = openStateLog(*options.simLog);
         simulator->setLog(&log_->stream(), &clock, log_->fd());

@@ -33,6 +33,7 @@ public:
     FailingPort* realPort() const { return realPort_; }
 
 private:
+    void openSimulator(const ProgramOptions& options, const Clock& clock);
     void wakeForStatusChanges(SimulatedTracker& simulator);
 
     std::unique_ptr<StateLogFile> log_;

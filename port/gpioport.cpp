@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -18,9 +19,31 @@ struct NamedLine
     const GpioLine* line;
 };
 
-std::array<NamedLine, 5> namedLines(const GpioLineMap& map)
+// "d2" to "d6", for the heartbeat's bit.
+const char* dataLineName(int bit)
 {
-    return {{{"d0", &map.d0}, {"d1", &map.d1}, {"s3", &map.s3}, {"s4", &map.s4}, {"s5", &map.s5}}};
+    static constexpr std::array<const char*, 8> names{"d0", "d1", "d2", "d3",
+                                                      "d4", "d5", "d6", "d7"};
+    return names[static_cast<std::size_t>(bit)];
+}
+
+// The outputs first, in the order they are requested, then the inputs.
+std::vector<NamedLine> namedLines(const GpioLineMap& map)
+{
+    std::vector<NamedLine> named{{"d0", &map.d0}, {"d1", &map.d1}};
+    if (map.heartbeatBit)
+        named.push_back({dataLineName(*map.heartbeatBit), &map.heartbeat});
+    named.insert(named.end(), {{"s3", &map.s3}, {"s4", &map.s4}, {"s5", &map.s5}});
+    return named;
+}
+
+// "17 (d0), 27 (d1)"
+QString linesText(const std::vector<NamedLine>& lines)
+{
+    QStringList parts;
+    for (const NamedLine& line : lines)
+        parts << QStringLiteral("%1 (%2)").arg(line.line->offset).arg(QLatin1String(line.name));
+    return parts.join(QStringLiteral(", "));
 }
 
 QString reason(int error)
@@ -146,12 +169,14 @@ void GpioPort::open()
                                                        : consumer));
     }
 
-    outputsFd_ = system_->requestOutputs({lines_.d0.offset, lines_.d1.offset}, levelsOf(0));
+    const std::vector<NamedLine> outputs(named.begin(), named.end() - GpioSystem::kInputs);
+    std::array<unsigned, GpioSystem::kMaxOutputs> offsets{};
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        offsets[i] = outputs[i].line->offset;
+    outputsFd_ = system_->requestOutputs(offsets, static_cast<int>(outputs.size()), levelsOf(0));
     if (outputsFd_ < 0) {
         const int error = errno;
-        refuse(requestError(
-            chip_, QStringLiteral("%1 (d0), %2 (d1)").arg(lines_.d0.offset).arg(lines_.d1.offset),
-            error, false));
+        refuse(requestError(chip_, linesText(outputs), error, false));
     }
     const std::array inputs{lines_.s3, lines_.s4, lines_.s5};
     if (!system_->requestInputs({inputs[0].offset, inputs[1].offset, inputs[2].offset},
@@ -160,12 +185,8 @@ void GpioPort::open()
         const bool biasAsked = std::any_of(inputs.begin(), inputs.end(), [](const GpioLine& line) {
             return line.bias != GpioBias::AsIs;
         });
-        refuse(requestError(chip_,
-                            QStringLiteral("%1 (s3), %2 (s4), %3 (s5)")
-                                .arg(lines_.s3.offset)
-                                .arg(lines_.s4.offset)
-                                .arg(lines_.s5.offset),
-                            error, biasAsked));
+        const std::vector<NamedLine> inputLines(named.end() - GpioSystem::kInputs, named.end());
+        refuse(requestError(chip_, linesText(inputLines), error, biasAsked));
     }
 }
 
@@ -179,14 +200,18 @@ GpioPort::~GpioPort()
     system_->closeChip();
 }
 
-std::array<std::uint8_t, GpioSystem::kOutputs> GpioPort::levelsOf(std::uint8_t data) const noexcept
+// The outputs' physical levels for a data byte: d0, d1, then the heartbeat's
+// line when there is one (the third level is not sent when there is none).
+GpioSystem::OutputLevels GpioPort::levelsOf(std::uint8_t data) const noexcept
 {
-    const auto level = [](std::uint8_t byte, int bit, bool activeLow) {
-        const bool on = (byte & lines::mask(bit)) != 0;
+    const auto level = [data](int bit, bool activeLow) {
+        const bool on = (data & lines::mask(bit)) != 0;
         return static_cast<std::uint8_t>(on != activeLow ? 1 : 0);
     };
-    return {level(data, lines::kForwardDriveBit, lines_.d0.activeLow),
-            level(data, lines::kBackwardDriveBit, lines_.d1.activeLow)};
+    return {level(lines::kForwardDriveBit, lines_.d0.activeLow),
+            level(lines::kBackwardDriveBit, lines_.d1.activeLow),
+            lines_.heartbeatBit ? level(*lines_.heartbeatBit, lines_.heartbeat.activeLow)
+                                : std::uint8_t(0)};
 }
 
 std::uint8_t GpioPort::readByte(std::uint16_t port)

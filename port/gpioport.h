@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 // One line of the map: its offset on the chip and how it is taken.
 struct GpioLine
@@ -26,17 +27,22 @@ struct GpioLine
 struct GpioLineMap
 {
     GpioLine d0, d1, s3, s4, s5;
+    // The heartbeat's data bit (2 to 6) and the output that carries it, when
+    // the map names one.
+    std::optional<int> heartbeatBit = std::nullopt;
+    GpioLine heartbeat = {};
     bool operator==(const GpioLineMap&) const = default;
 };
 
-// The tracker on a Linux board's own GPIO chip, its five lines requested for
-// this program alone (consumer "zenitra") from construction to destruction.
+// The tracker on a Linux board's own GPIO chip, its five lines (six with a
+// heartbeat) requested for this program alone (consumer "zenitra") from
+// construction to destruction.
 //
-// The data port byte carries d0 and d1 as last written; its other bits read
-// back as last written, 0 before any write. The status byte has s3, s4 and s5
-// in bits 3, 4 and 5 from one read of the inputs, every other bit 0. Other
-// ports read 0 and ignore writes. The outputs start at 0 (off) in the request
-// itself and are written 0 again before they are given back.
+// The data port byte carries d0 and d1, and the heartbeat's bit on its line,
+// as last written; its other bits read back as last written, 0 before any write. The status byte
+// has s3, s4 and s5 in bits 3, 4 and 5 from one read of the inputs, every other bit 0. Other ports
+// read 0 and ignore writes. The outputs start at 0 (off) in the request itself and are written 0
+// again before they are given back.
 //
 // Once open, nothing throws or waits; a failing read or write is counted and
 // remembered as the ppdev port's are, and a failed read gives the last status
@@ -53,7 +59,7 @@ public:
 
     std::uint8_t readByte(std::uint16_t port) override;
     void writeByte(std::uint16_t port, std::uint8_t value) override;
-    // One set-values ioctl of both outputs at 0.
+    // One set-values ioctl of the outputs with the stop mask's bits at 0.
     void switchDriveLinesOffNow() noexcept override;
 
     QString lastError() const override;
@@ -61,7 +67,7 @@ public:
 
 private:
     void open();
-    std::array<std::uint8_t, GpioSystem::kOutputs> levelsOf(std::uint8_t data) const noexcept;
+    GpioSystem::OutputLevels levelsOf(std::uint8_t data) const noexcept;
     void fail(const QString& what);
 
     std::unique_ptr<GpioSystem> system_;

@@ -104,21 +104,21 @@ public:
     // the lock-free off write needs that descriptor to make its one ioctl.
     // The chip's device file is opened for the request alone; the handle
     // lives on without it.
-    int requestOutputs(const std::array<unsigned, kOutputs>& offsets,
-                       const std::array<std::uint8_t, kOutputs>& levels) override
+    int requestOutputs(const std::array<unsigned, kMaxOutputs>& offsets, int count,
+                       const OutputLevels& levels) override
     {
         const std::string path = std::string("/dev/") + gpiod_chip_name(chip_);
         const int chipFd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
         if (chipFd < 0)
             return -1;
         gpiohandle_request request = {};
-        for (int i = 0; i < kOutputs; ++i) {
+        for (int i = 0; i < count; ++i) {
             request.lineoffsets[i] = offsets[i];
             request.default_values[i] = levels[i];
         }
         request.flags = GPIOHANDLE_REQUEST_OUTPUT;
         std::strncpy(request.consumer_label, kConsumer, sizeof request.consumer_label - 1);
-        request.lines = kOutputs;
+        request.lines = static_cast<__u32>(count);
         const int result = ::ioctl(chipFd, GPIO_GET_LINEHANDLE_IOCTL, &request);
         const int error = errno;
         ::close(chipFd);
@@ -129,11 +129,12 @@ public:
     }
 
     // ioctl(2) is a plain system call, safe in a signal handler; the data
-    // lives on the stack.
-    int setOutputs(int fd, const std::array<std::uint8_t, kOutputs>& levels) noexcept override
+    // lives on the stack. The kernel reads as many values as the handle has
+    // lines and leaves the rest.
+    int setOutputs(int fd, const OutputLevels& levels) noexcept override
     {
         gpiohandle_data data = {};
-        for (int i = 0; i < kOutputs; ++i)
+        for (int i = 0; i < kMaxOutputs; ++i)
             data.values[i] = levels[i];
         return ::ioctl(fd, GPIOHANDLE_SET_LINE_VALUES_IOCTL, &data);
     }

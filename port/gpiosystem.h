@@ -22,8 +22,9 @@ enum class GpioBias
 class GpioSystem
 {
 public:
-    static constexpr int kOutputs = 2; // d0, d1
-    static constexpr int kInputs = 3;  // s3, s4, s5
+    static constexpr int kMaxOutputs = 3; // d0, d1 and the heartbeat's line, when there is one
+    static constexpr int kInputs = 3;     // s3, s4, s5
+    using OutputLevels = std::array<std::uint8_t, kMaxOutputs>;
 
     virtual ~GpioSystem() = default;
 
@@ -35,12 +36,13 @@ public:
     virtual unsigned lineCount() = 0;
     // Whether the line is held by someone, and the consumer name the kernel reports.
     virtual bool lineHeld(unsigned offset, QString& consumer) = 0;
-    // Requests both outputs at once with these first levels; the descriptor of
-    // the request, or -1.
-    virtual int requestOutputs(const std::array<unsigned, kOutputs>& offsets,
-                               const std::array<std::uint8_t, kOutputs>& levels) = 0;
-    // One set-values call on the outputs' descriptor; must stay async-signal-safe.
-    virtual int setOutputs(int fd, const std::array<std::uint8_t, kOutputs>& levels) noexcept = 0;
+    // Requests the first `count` outputs at once with these first levels; the
+    // descriptor of the request, or -1.
+    virtual int requestOutputs(const std::array<unsigned, kMaxOutputs>& offsets, int count,
+                               const OutputLevels& levels) = 0;
+    // One set-values call on the outputs' descriptor, which sets as many
+    // levels as it has lines; must stay async-signal-safe.
+    virtual int setOutputs(int fd, const OutputLevels& levels) noexcept = 0;
     virtual bool requestInputs(const std::array<unsigned, kInputs>& offsets,
                                const std::array<GpioBias, kInputs>& biases) = 0;
     virtual bool readInputs(std::array<std::uint8_t, kInputs>& levels) = 0;

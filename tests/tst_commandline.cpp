@@ -122,6 +122,13 @@ void TestCommandLine::acceptsGoodLines_data()
         << split("--gpio-lines=s5=26:low,s3=0:up,d1=6,d0=5:low,s4=13:down:low "
                  "--port=gpio:/dev/gpiochip4")
         << gpio;
+    gpio.heartbeat = 4;
+    gpio.gpioLines->heartbeatBit = 4;
+    gpio.gpioLines->heartbeat = {16, true};
+    QTest::newRow("gpio lines with the heartbeat's line")
+        << split("--heartbeat d4 --gpio-lines=s5=26:low,s3=0:up,d1=6,d4=16:low,d0=5:low,"
+                 "s4=13:down:low --port=gpio:/dev/gpiochip4")
+        << gpio;
 
     ProgramOptions beating;
     beating.heartbeat = 2;
@@ -318,18 +325,38 @@ void TestCommandLine::refusesBadLines_data()
                                << "--gpio-lines: d0: '' is not a decimal line offset (e.g. d0=17)";
     QTest::newRow("an unknown name")
         << gpio("d0=17,d1=27,s3=22,s4=23,s6=24")
-        << "--gpio-lines: unknown line 's6' (one of d0, d1, s3, s4, s5)";
+        << "--gpio-lines: unknown line 's6' (one of d0, d1, s3, s4, s5, and the heartbeat's "
+           "line, d2 to d6)";
     QTest::newRow("an empty entry") << gpio("d0=17,,d1=27,s3=22,s4=23,s5=24")
-                                    << "--gpio-lines: unknown line '' (one of d0, "
-                                       "d1, s3, s4, s5)";
+                                    << "--gpio-lines: unknown line '' (one of d0, d1, s3, s4, "
+                                       "s5, and the heartbeat's line, d2 to d6)";
+    QTest::newRow("the held-high line in the map")
+        << gpio("d0=17,d1=27,d7=4,s3=22,s4=23,s5=24")
+        << "--gpio-lines: unknown line 'd7' (one of d0, d1, s3, s4, s5, and the heartbeat's "
+           "line, d2 to d6)";
     QTest::newRow("a line twice") << gpio("d0=17,d1=27,s3=22,s4=23,s5=24,d0=5")
                                   << "--gpio-lines: d0 given twice";
     QTest::newRow("a line missing")
         << gpio("d0=17,d1=27,s3=22,s5=24")
         << "--gpio-lines: s4 is missing (d0, d1, s3, s4 and s5 are all needed)";
-    QTest::newRow("the heartbeat line without its option")
+    QTest::newRow("the heartbeat's line without its option")
         << gpio("d0=17,d1=27,d2=4,s3=22,s4=23,s5=24")
-        << "--gpio-lines: d2 is the heartbeat line, not yet available on GPIO lines";
+        << "--gpio-lines: d2 is a heartbeat line, and needs --heartbeat d2";
+    QTest::newRow("the option without the heartbeat's line")
+        << gpio("d0=17,d1=27,s3=22,s4=23,s5=24") + split("--heartbeat d2")
+        << "--heartbeat d2 needs its line in --gpio-lines on a GPIO chip (e.g. d2=4)";
+    QTest::newRow("the map's heartbeat is not the option's")
+        << split("--heartbeat d2") + gpio("d0=17,d1=27,d3=4,s3=22,s4=23,s5=24")
+        << "--gpio-lines: d3 is not the heartbeat line (--heartbeat d2)";
+    QTest::newRow("two heartbeat lines")
+        << gpio("d0=17,d1=27,d2=4,d3=5,s3=22,s4=23,s5=24") + split("--heartbeat d2")
+        << "--gpio-lines: d2 and d3: there is only one heartbeat line";
+    QTest::newRow("the heartbeat's line twice")
+        << gpio("d0=17,d1=27,d2=4,d2=5,s3=22,s4=23,s5=24") + split("--heartbeat d2")
+        << "--gpio-lines: d2 given twice";
+    QTest::newRow("a pull-up on the heartbeat's line")
+        << gpio("d0=17,d1=27,d2=4:up,s3=22,s4=23,s5=24") + split("--heartbeat d2")
+        << "--gpio-lines: d2 is an output: :up applies only to the inputs s3, s4 and s5";
     QTest::newRow("a simulation option with a gpio port")
         << gpio("d0=17,d1=27,s3=22,s4=23,s5=24") + split("--sim-speed 2")
         << QStringLiteral("--sim-speed") + QLatin1String(withPort);
@@ -345,9 +372,6 @@ void TestCommandLine::refusesBadLines_data()
     QTest::newRow("a watchdog with the real port")
         << split("--port /dev/parport0 --heartbeat d2 --sim-watchdog 0.05")
         << QStringLiteral("--sim-watchdog") + QLatin1String(withPort);
-    QTest::newRow("a heartbeat on gpio lines")
-        << gpio("d0=17,d1=27,s3=22,s4=23,s5=24") + split("--heartbeat d2")
-        << "--heartbeat is not yet available on GPIO lines";
 
     QTest::newRow("unattended with a value")
         << split("--unattended=yes") << "--unattended takes no value";

@@ -2,15 +2,18 @@
 #include "port/gpioport.h"
 #include "port/lines.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
 namespace {
 
-using Levels2 = std::array<std::uint8_t, GpioSystem::kOutputs>;
-using Levels3 = std::array<std::uint8_t, GpioSystem::kInputs>;
+// d0, d1 and the heartbeat's line; the third is 0 when the map has no heartbeat.
+using Outputs = GpioSystem::OutputLevels;
+using Inputs = std::array<std::uint8_t, GpioSystem::kInputs>;
 
 // What the scripted chip is told to answer, and what it saw; it outlives the port.
 struct Chip
@@ -25,14 +28,15 @@ struct Chip
     int inputsError = 0;
     int readError = 0;
     int writeError = 0;
-    Levels3 inputs{};
+    Inputs inputs{};
 
     // What happened.
     bool chipOpen = false;
     bool outputsHeld = false;
     bool inputsHeld = false;
-    std::optional<Levels2> outputs; // the outputs' levels while held
-    std::optional<Levels2> levelsAtRelease;
+    std::vector<unsigned> outputOffsets; // as requested
+    std::optional<Outputs> outputs;      // the outputs' levels while held
+    std::optional<Outputs> levelsAtRelease;
     std::array<GpioBias, GpioSystem::kInputs> biases{};
     bool drivenOn = false; // an output ever went to its on level
 };
@@ -58,15 +62,17 @@ public:
         consumer = chip_.heldBy;
         return offset == chip_.heldOffset;
     }
-    int requestOutputs(const std::array<unsigned, kOutputs>&, const Levels2& levels) override
+    int requestOutputs(const std::array<unsigned, kMaxOutputs>& offsets, int count,
+                       const Outputs& levels) override
     {
         if (chip_.outputsError != 0)
             return fail(chip_.outputsError) ? 0 : -1;
         chip_.outputsHeld = true;
+        chip_.outputOffsets.assign(offsets.begin(), offsets.begin() + count);
         note(levels);
         return kFd;
     }
-    int setOutputs(int fd, const Levels2& levels) noexcept override
+    int setOutputs(int fd, const Outputs& levels) noexcept override
     {
         if (fd != kFd || !chip_.outputsHeld)
             return -1;
@@ -84,7 +90,7 @@ public:
         chip_.inputsHeld = true;
         return true;
     }
-    bool readInputs(Levels3& levels) override
+    bool readInputs(Inputs& levels) override
     {
         if (chip_.readError != 0)
             return fail(chip_.readError);
@@ -107,8 +113,11 @@ private:
         errno = error;
         return false;
     }
-    void note(const Levels2& levels)
+    // As the kernel does, only as many levels as the request has lines.
+    void note(Outputs levels)
     {
+        std::fill(levels.begin() + static_cast<std::ptrdiff_t>(chip_.outputOffsets.size()),
+                  levels.end(), std::uint8_t(0));
         chip_.outputs = levels;
         if ((levels[0] != 0) != map_.d0.activeLow || (levels[1] != 0) != map_.d1.activeLow)
             chip_.drivenOn = true;
@@ -118,17 +127,23 @@ private:
     GpioLineMap map_;
 };
 
+// A map as the command line reads it, with --heartbeat when it names a heartbeat line.
 GpioLineMap mapOf(const char* text)
 {
-    const ParseResult parsed =
-        parseCommandLine({QStringLiteral("--port"), QStringLiteral("gpio:gpiochip0"),
-                          QStringLiteral("--gpio-lines"), QString::fromLatin1(text)});
+    QStringList arguments{QStringLiteral("--port"), QStringLiteral("gpio:gpiochip0"),
+                          QStringLiteral("--gpio-lines"), QString::fromLatin1(text)};
+    const QRegularExpressionMatch heartbeat =
+        QRegularExpression(QStringLiteral("\\b(d[2-6])=")).match(arguments.last());
+    if (heartbeat.hasMatch())
+        arguments << QStringLiteral("--heartbeat") << heartbeat.captured(1);
+    const ParseResult parsed = parseCommandLine(arguments);
     if (!parsed.options)
         qFatal("bad map %s: %s", text, qPrintable(parsed.error));
     return *parsed.options->gpioLines;
 }
 
 const char* const kPlainMap = "d0=17,d1=27,s3=22,s4=23,s5=24";
+const char* const kHeartbeatMap = "d0=17,d1=27,d2=4,s3=22,s4=23,s5=24";
 
 std::unique_ptr<GpioPort> openPort(Chip& chip, const GpioLineMap& map)
 {
@@ -196,6 +211,24 @@ void TestGpio::refusesStartsItCannotDrive_data()
     QTest::newRow("an output taken between the look and the request")
         << plain << std::function([](Chip& c) { c.outputsError = EBUSY; })
         << QStringList{"gpiochip0", "17 (d0)", "başka bir program"};
+
+    const QString heartbeat = QString::fromLatin1(kHeartbeatMap);
+    QTest::newRow("the heartbeat's line past the chip's lines")
+        << QStringLiteral("d0=17,d1=27,d5=60,s3=22,s4=23,s5=24")
+        << std::function([](Chip& c) { c.lines = 54; })
+        << QStringList{"gpiochip0 hattı 60 (d5)", "yalnızca 54 hat"};
+    QTest::newRow("the heartbeat's line held by another program")
+        << heartbeat << std::function([](Chip& c) {
+               c.heldOffset = 4;
+               c.heldBy = QStringLiteral("onewire");
+           })
+        << QStringList{"gpiochip0 hattı 4 (d2)", "\"onewire\""};
+    QTest::newRow("the heartbeat on a drive line's offset")
+        << QStringLiteral("d0=17,d1=27,d2=27,s3=22,s4=23,s5=24") << std::function([](Chip&) {})
+        << QStringList{"gpiochip0 hattı 27", "d1", "d2", "iki kez"};
+    QTest::newRow("the outputs' request names the heartbeat's line too")
+        << heartbeat << std::function([](Chip& c) { c.outputsError = EBUSY; })
+        << QStringList{"17 (d0), 27 (d1), 4 (d2)", "başka bir program"};
 }
 
 void TestGpio::refusesStartsItCannotDrive()
@@ -227,33 +260,46 @@ void TestGpio::mapsTheLinesOntoTheRegisters_data()
 {
     QTest::addColumn<QString>("map");
     QTest::addColumn<std::uint8_t>("written");
-    QTest::addColumn<Levels2>("outputs");
-    QTest::addColumn<Levels3>("inputs");
+    QTest::addColumn<Outputs>("outputs");
+    QTest::addColumn<Inputs>("inputs");
     QTest::addColumn<std::uint8_t>("status");
 
     const QString plain = QString::fromLatin1(kPlainMap);
     QTest::newRow("forward on, reed high")
-        << plain << std::uint8_t(0x81) << Levels2{1, 0} << Levels3{1, 0, 0} << std::uint8_t(0x08);
+        << plain << std::uint8_t(0x81) << Outputs{1, 0} << Inputs{1, 0, 0} << std::uint8_t(0x08);
     QTest::newRow("backward on, home end closed")
-        << plain << std::uint8_t(0x82) << Levels2{0, 1} << Levels3{0, 1, 0} << std::uint8_t(0x10);
+        << plain << std::uint8_t(0x82) << Outputs{0, 1} << Inputs{0, 1, 0} << std::uint8_t(0x10);
     QTest::newRow("other data bits drive nothing, read back")
-        << plain << std::uint8_t(0xFC) << Levels2{0, 0} << Levels3{1, 1, 1} << std::uint8_t(0x38);
+        << plain << std::uint8_t(0xFC) << Outputs{0, 0} << Inputs{1, 1, 1} << std::uint8_t(0x38);
     const QString low = QStringLiteral("d0=17:low,d1=27,s3=22,s4=23:low,s5=24:low");
     QTest::newRow("active low: both off")
-        << low << std::uint8_t(0x80) << Levels2{1, 0} << Levels3{0, 0, 0} << std::uint8_t(0x30);
+        << low << std::uint8_t(0x80) << Outputs{1, 0} << Inputs{0, 0, 0} << std::uint8_t(0x30);
     QTest::newRow("active low: forward on, inputs pulled low")
-        << low << std::uint8_t(0x81) << Levels2{0, 0} << Levels3{1, 1, 1} << std::uint8_t(0x08);
+        << low << std::uint8_t(0x81) << Outputs{0, 0} << Inputs{1, 1, 1} << std::uint8_t(0x08);
     QTest::newRow("both lines active low, both on")
         << QStringLiteral("d0=17:low,d1=27:low,s3=22:low,s4=23,s5=24") << std::uint8_t(0x83)
-        << Levels2{0, 0} << Levels3{0, 0, 1} << std::uint8_t(0x28);
+        << Outputs{0, 0} << Inputs{0, 0, 1} << std::uint8_t(0x28);
+    const QString heartbeat = QString::fromLatin1(kHeartbeatMap);
+    QTest::newRow("the heartbeat's bit on its line")
+        << heartbeat << std::uint8_t(0x85) << Outputs{1, 0, 1} << Inputs{} << std::uint8_t(0);
+    QTest::newRow("the heartbeat low beside a drive line on")
+        << heartbeat << std::uint8_t(0x82) << Outputs{0, 1, 0} << Inputs{} << std::uint8_t(0);
+    QTest::newRow("other data bits leave the heartbeat's line alone")
+        << heartbeat << std::uint8_t(0xF8) << Outputs{0, 0, 0} << Inputs{} << std::uint8_t(0);
+    QTest::newRow("an active-low heartbeat on d6")
+        << QStringLiteral("d0=17,d1=27,s3=22,s4=23,s5=24,d6=4:low") << std::uint8_t(0xC0)
+        << Outputs{0, 0, 0} << Inputs{} << std::uint8_t(0);
+    QTest::newRow("an active-low heartbeat on d6, low")
+        << QStringLiteral("d0=17,d1=27,s3=22,s4=23,s5=24,d6=4:low") << std::uint8_t(0x80)
+        << Outputs{0, 0, 1} << Inputs{} << std::uint8_t(0);
 }
 
 void TestGpio::mapsTheLinesOntoTheRegisters()
 {
     QFETCH(QString, map);
     QFETCH(std::uint8_t, written);
-    QFETCH(Levels2, outputs);
-    QFETCH(Levels3, inputs);
+    QFETCH(Outputs, outputs);
+    QFETCH(Inputs, inputs);
     QFETCH(std::uint8_t, status);
 
     Chip chip;
@@ -282,22 +328,33 @@ void TestGpio::outputsGoOffBeforeTheyAreGivenBack_data()
 {
     QTest::addColumn<QString>("map");
     QTest::addColumn<std::uint8_t>("written");
-    QTest::addColumn<Levels2>("off");
+    QTest::addColumn<Outputs>("off");
 
     QTest::newRow("forward on") << QString::fromLatin1(kPlainMap) << std::uint8_t(0x81)
-                                << Levels2{0, 0};
+                                << Outputs{0, 0};
     QTest::newRow("both on, one active low") << QStringLiteral("d0=17,d1=27:low,s3=22,s4=23,s5=24")
-                                             << std::uint8_t(0x83) << Levels2{0, 1};
+                                             << std::uint8_t(0x83) << Outputs{0, 1};
+    QTest::newRow("forward on, the heartbeat high")
+        << QString::fromLatin1(kHeartbeatMap) << std::uint8_t(0x85) << Outputs{0, 0, 0};
+    QTest::newRow("backward on, an active-low heartbeat high")
+        << QStringLiteral("d0=17,d1=27,d2=4:low,s3=22,s4=23,s5=24") << std::uint8_t(0x86)
+        << Outputs{0, 0, 1};
 }
 
+// The stop mask is the drive lines and the heartbeat's bit, as the program's
+// port choice sets it.
 void TestGpio::outputsGoOffBeforeTheyAreGivenBack()
 {
     QFETCH(QString, map);
     QFETCH(std::uint8_t, written);
-    QFETCH(Levels2, off);
+    QFETCH(Outputs, off);
 
+    const GpioLineMap lines = mapOf(qPrintable(map));
+    const auto stopMask = static_cast<std::uint8_t>(
+        lines::kDriveMask | (lines.heartbeatBit ? lines::mask(*lines.heartbeatBit) : 0));
     Chip chip;
-    auto port = openPort(chip, mapOf(qPrintable(map)));
+    auto port = openPort(chip, lines);
+    port->setStopMask(stopMask);
     QCOMPARE(*chip.outputs, off); // requested off, so no line glitches on at start
     port->writeByte(kDataPort, written);
     QVERIFY(*chip.outputs != off);
@@ -305,15 +362,16 @@ void TestGpio::outputsGoOffBeforeTheyAreGivenBack()
     QCOMPARE(*chip.levelsAtRelease, off);
     QVERIFY(!chip.inputsHeld && !chip.chipOpen);
 
-    // The lock-free way out keeps the other data bits.
+    // The lock-free way out keeps the data bits outside the stop mask.
     Chip again;
-    port = openPort(again, mapOf(qPrintable(map)));
-    port->writeByte(kDataPort, written | 0x04);
+    port = openPort(again, lines);
+    port->setStopMask(stopMask);
+    port->writeByte(kDataPort, written | 0x08);
     errno = EINTR;
     port->switchDriveLinesOffNow();
     QCOMPARE(errno, EINTR);
     QCOMPARE(*again.outputs, off);
-    QCOMPARE(port->readByte(kDataPort), std::uint8_t((written | 0x04) & ~lines::kDriveMask));
+    QCOMPARE(port->readByte(kDataPort), std::uint8_t((written | 0x08) & ~stopMask));
 }
 
 void TestGpio::runningFailuresAreCountedNotThrown()

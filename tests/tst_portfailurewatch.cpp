@@ -20,12 +20,11 @@ public:
     QStringList chips() override { return {}; }
     unsigned lineCount() override { return 54; }
     bool lineHeld(unsigned, QString&) override { return false; }
-    int requestOutputs(const std::array<unsigned, kOutputs>&,
-                       const std::array<std::uint8_t, kOutputs>&) override
+    int requestOutputs(const std::array<unsigned, kMaxOutputs>&, int, const OutputLevels&) override
     {
         return 7;
     }
-    int setOutputs(int, const std::array<std::uint8_t, kOutputs>&) noexcept override { return 0; }
+    int setOutputs(int, const OutputLevels&) noexcept override { return 0; }
     bool requestInputs(const std::array<unsigned, kInputs>&,
                        const std::array<GpioBias, kInputs>&) override
     {
