@@ -24,7 +24,10 @@ enum class Option
     MotorWatch,
     DriveGuard,
     Heartbeat,
-    Unattended
+    Unattended,
+    Journal,
+    NoJournal,
+    JournalDays,
 };
 
 // The range a number option's value must keep: above `above`, at most `atMost`.
@@ -99,6 +102,16 @@ constexpr std::array kOptions{
     OptionSpec{Option::Unattended, "--unattended", nullptr,
                "keep automatic run waiting through the night instead of halting it, and open no "
                "box from a timer"},
+    OptionSpec{Option::Journal, "--journal", "DIR",
+               "keep the operator's journal in DIR, one CSV file a day of the program's clock "
+               "(DIR/YYYY-MM-DD.csv); the folder is made when missing"},
+    OptionSpec{Option::NoJournal, "--no-journal", nullptr,
+               "keep no journal (the default; the installed launcher adds a --journal unless "
+               "given this)"},
+    OptionSpec{Option::JournalDays, "--journal-days", "N",
+               "remove journal files whose day is more than N days before the system clock's "
+               "date, at start and at each new day, a whole number from 1 to 36500 (default 400; "
+               "nothing is removed with --sim-clock)"},
 };
 
 // A bound or a default as the help and the errors write it: 1000000, not 1e+06.
@@ -227,6 +240,14 @@ public:
         case Option::Unattended:
             options_.unattended = true;
             return {};
+        case Option::Journal:
+            options_.journal = value_;
+            return {};
+        case Option::NoJournal:
+            options_.noJournal = true;
+            return {};
+        case Option::JournalDays:
+            return journalDays();
         }
         return {};
     }
@@ -244,6 +265,19 @@ private:
             return QStringLiteral("%1 gpio: needs a chip after 'gpio:' (e.g. gpio:gpiochip0)")
                 .arg(name_);
         options_.gpioChip = chip;
+        return {};
+    }
+
+    // A whole number of days, written in digits alone.
+    QString journalDays()
+    {
+        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+        const int days = value_.toInt();
+        if (!digits.match(value_).hasMatch() || days < 1 || days > kJournalDaysMax)
+            return QStringLiteral("%1: '%2' must be a whole number from 1 to %3")
+                .arg(name_, value_)
+                .arg(kJournalDaysMax);
+        options_.journalDays = days;
         return {};
     }
 
@@ -499,6 +533,10 @@ ParseResult parseCommandLine(const QStringList& arguments)
                                              "line")};
     if (const QString error = heartbeatLineError(options); !error.isEmpty())
         return {std::nullopt, error};
+    if (options.journal && options.noJournal)
+        return {std::nullopt, QStringLiteral("--journal cannot be used with --no-journal")};
+    if (given.contains(QLatin1String("--journal-days")) && !options.journal)
+        return {std::nullopt, QStringLiteral("--journal-days needs --journal")};
     if (options.portDevice || options.gpioChip) {
         for (const QString& name : std::as_const(given)) {
             if (name.startsWith(QLatin1String("--sim-")))
@@ -591,6 +629,7 @@ QString commandLineHelp()
                "Usage: zenitra [--port DEVICE | --port gpio:CHIP --gpio-lines MAP |\n"
                "                simulation options] [--motor-watch SECONDS]\n"
                "               [--drive-guard SECONDS] [--heartbeat LINE] [--unattended]\n"
+               "               [--journal DIR [--journal-days N] | --no-journal]\n"
                "\n"
                "Zenitra computes the sun's position and drives a single-axis solar-panel\n"
                "tracker through the PC's parallel port or a Linux board's own GPIO lines.\n"

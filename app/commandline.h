@@ -27,6 +27,9 @@ struct ProgramOptions
     bool unattended = false;           // --unattended: automatic run waits through the night
     std::optional<int> heartbeat;      // --heartbeat dN: the data line the monitor toggles
     double simWatchdog = 0.0;          // --sim-watchdog: seconds the heartbeat may stand; 0 = off
+    std::optional<QString> journal;    // --journal: the folder of the operator's journal
+    bool noJournal = false;            // --no-journal: none (the default, for the launcher)
+    int journalDays = 400;             // --journal-days: days of journal files kept
     bool help = false;                 // --help / -h: print commandLineHelp() and do nothing else
 };
 
@@ -54,6 +57,7 @@ inline constexpr double kDriveGuardMax = 10.0;       // past this a motor could 
 inline constexpr double kSimWatchdogAbove = 0.005;   // five monitor ticks: a shorter one would
                                                      // cut the power between two beats
 inline constexpr double kSimWatchdogMax = 60.0;      // a minute without a beat is no watchdog
+inline constexpr int kJournalDaysMax = 36500;        // a hundred years of days
 
 // The faults the simulated tracker can be told to have, in the order of the help.
 const QStringList& simFaultNames();

@@ -141,6 +141,16 @@ void TestCommandLine::acceptsGoodLines_data()
     QTest::newRow("a heartbeat on the real port")
         << split("--port /dev/parport0 --heartbeat=d6") << beating;
 
+    ProgramOptions journal;
+    journal.journal = QStringLiteral("/var/tmp/günlük");
+    QTest::newRow("a journal") << split("--journal /var/tmp/günlük") << journal;
+    journal.journalDays = 36500;
+    QTest::newRow("a journal kept a hundred years")
+        << split("--journal-days=36500 --journal=/var/tmp/günlük") << journal;
+    ProgramOptions noJournal;
+    noJournal.noJournal = true;
+    QTest::newRow("no journal") << split("--no-journal") << noJournal;
+
     ProgramOptions midnight;
     midnight.simClock = local(2024, 12, 31, 23, 59, 59);
     QTest::newRow("last second of the year")
@@ -170,6 +180,9 @@ void TestCommandLine::acceptsGoodLines()
     QCOMPARE(got.motorWatch, expected.motorWatch);
     QCOMPARE(got.unattended, expected.unattended);
     QCOMPARE(got.heartbeat, expected.heartbeat);
+    QCOMPARE(got.journal, expected.journal);
+    QCOMPARE(got.noJournal, expected.noJournal);
+    QCOMPARE(got.journalDays, expected.journalDays);
     QCOMPARE(got.simWatchdog, expected.simWatchdog);
     QCOMPARE(got.help, false);
 }
@@ -372,6 +385,19 @@ void TestCommandLine::refusesBadLines_data()
     QTest::newRow("a watchdog with the real port")
         << split("--port /dev/parport0 --heartbeat d2 --sim-watchdog 0.05")
         << QStringLiteral("--sim-watchdog") + QLatin1String(withPort);
+
+    const char* const wholeDays = "must be a whole number from 1 to 36500";
+    QTest::newRow("journal days without a journal")
+        << split("--journal-days 30") << "--journal-days needs --journal";
+    for (const char* days : {"0", "36501", "1.5", "-3", "+3", "1e2", "30d", "99999999999"})
+        QTest::newRow(qPrintable(QStringLiteral("journal days %1").arg(days)))
+            << split("--journal j") +
+                   QStringList{QStringLiteral("--journal-days"), QString::fromLatin1(days)}
+            << QStringLiteral("--journal-days: '%1' %2").arg(days, wholeDays);
+    QTest::newRow("a journal and no journal")
+        << split("--no-journal --journal j") << "--journal cannot be used with --no-journal";
+    QTest::newRow("a journal without a folder")
+        << QStringList{QStringLiteral("--journal=")} << "--journal needs a value (DIR)";
 
     QTest::newRow("unattended with a value")
         << split("--unattended=yes") << "--unattended takes no value";
