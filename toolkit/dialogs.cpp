@@ -1,9 +1,11 @@
 #include "toolkit/dialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -69,4 +71,25 @@ QString QtDialogs::input(const QString& title, const QString& prompt, const QStr
     box.setOkButtonText(kOk);
     box.setCancelButtonText(kCancel);
     return box.exec() == QDialog::Accepted ? box.textValue() : initial;
+}
+
+QString QtDialogs::saveFileName(const QString& caption, const QString& suggested,
+                                const QString& filter)
+{
+    QFileDialog box(QApplication::activeWindow(), caption);
+    box.setAcceptMode(QFileDialog::AcceptSave);
+    box.setFileMode(QFileDialog::AnyFile);
+    box.setNameFilter(filter);
+    // The suffix of the filter's first pattern, "*.png", when none is typed.
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
+    box.setDefaultSuffix(pattern.match(filter).captured(1));
+    box.selectFile(suggested);
+    box.setLabelText(QFileDialog::Accept, QStringLiteral("Kaydet"));
+    box.setLabelText(QFileDialog::Reject, kCancel);
+    box.setLabelText(QFileDialog::FileName, QStringLiteral("Dosya adı:"));
+    box.setLabelText(QFileDialog::FileType, QStringLiteral("Dosya türü:"));
+    box.setLabelText(QFileDialog::LookIn, QStringLiteral("Konum:"));
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+        return {};
+    return box.selectedFiles().constFirst();
 }

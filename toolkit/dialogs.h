@@ -29,6 +29,14 @@ public:
     virtual Answer askYesNoCancel(const QString& caption, const QString& text) = 0;
     // A one-line input box; Cancel yields `initial`.
     virtual QString input(const QString& title, const QString& prompt, const QString& initial) = 0;
+    // A save dialog for a new file of the kind `filter` names ("PNG resmi
+    // (*.png)"), starting at `suggested`; the path chosen, empty when cancelled.
+    // Where no such dialog is (a benchmark's boxes), nothing is chosen.
+    virtual QString saveFileName(const QString& /*caption*/, const QString& /*suggested*/,
+                                 const QString& /*filter*/)
+    {
+        return {};
+    }
 };
 
 // The real boxes, parented to the active window. The program speaks Turkish
@@ -41,4 +49,6 @@ public:
     bool askYesNo(const QString& caption, const QString& text) override;
     Answer askYesNoCancel(const QString& caption, const QString& text) override;
     QString input(const QString& title, const QString& prompt, const QString& initial) override;
+    QString saveFileName(const QString& caption, const QString& suggested,
+                         const QString& filter) override;
 };

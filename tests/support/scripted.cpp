@@ -36,3 +36,14 @@ QString ScriptedDialogs::input(const QString& title, const QString& prompt, cons
     inputs_.pop_front();
     return text;
 }
+
+QString ScriptedDialogs::saveFileName(const QString& caption, const QString& suggested,
+                                      const QString& filter)
+{
+    saveDialogs.append(caption + QLatin1Char('|') + suggested + QLatin1Char('|') + filter);
+    if (fileNames_.empty())
+        return {};
+    QString path = fileNames_.front();
+    fileNames_.pop_front();
+    return path;
+}
