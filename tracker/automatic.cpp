@@ -3,6 +3,8 @@
 
 #include "tracker/trackerengine.h"
 
+#include "tracker/handlerscope.h"
+
 #include "port/lines.h"
 #include "port/services.h"
 #include "toolkit/windowtimer.h"
@@ -44,6 +46,7 @@ bool morningHasCome(const TrackerEngine& engine)
 
 void TrackerEngine::otomatikcalistirClick()
 {
+    const HandlerScope scope(*this, Handler::AutomaticClick);
     LineSnapshot lines;
     portoku(services().port, lines);
     if (automaticRunState() == AutomaticRunState::Idle) {

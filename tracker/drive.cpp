@@ -2,6 +2,8 @@
 
 #include "tracker/trackerengine.h"
 
+#include "tracker/handlerscope.h"
+
 #include "port/lines.h"
 #include "port/services.h"
 #include "toolkit/errors.h"
@@ -65,6 +67,7 @@ void driveTick(TrackerEngine& engine, const Drive& drive)
 
     LineSnapshot lines;
     portoku(port, lines);
+    engine.noteLines(lines);
     // At the end it drives toward, the drive stops before the target is read,
     // so that a target that does not convert cannot keep the motor on there.
     if (lines.*drive.endSwitch != '0') {
@@ -111,6 +114,7 @@ void TrackerEngine::geritmrTimer()
 
 void TrackerEngine::manuelcalistirClick()
 {
+    const HandlerScope scope(*this, Handler::ManualRunClick);
     LineSnapshot lines;
     portoku(services().port, lines);
     const auto stopManualRun = [&] {

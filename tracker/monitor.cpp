@@ -57,6 +57,7 @@ LineSnapshot watchLines(TrackerEngine& engine)
     PortBackend& port = engine.services().port;
     LineSnapshot lines;
     portoku(port, lines);
+    engine.noteLines(lines);
     const LineWatchRow row = lineWatchRow(lines);
     engine.display().showLineWatch(row);
     if (row == LineWatchRow::BothDrivesOn)

@@ -2,6 +2,8 @@
 
 #include "tracker/trackerengine.h"
 
+#include "tracker/handlerscope.h"
+
 #include "port/lines.h"
 #include "port/services.h"
 #include "toolkit/windowtimer.h"
@@ -28,6 +30,7 @@ void stopOtherDrives(TrackerEngine& engine)
 
 void TrackerEngine::resetbtnClick()
 {
+    const HandlerScope scope(*this, Handler::ResetClick);
     nightReturnReset = false;
     resettmr->setEnabled(true);
 }
@@ -44,6 +47,7 @@ void TrackerEngine::resettmrTimer()
 {
     LineSnapshot lines;
     portoku(services().port, lines);
+    noteLines(lines);
     if (lines.s4 == '1') {
         writeDriveLinesOff(services().port, lines);
         // The count is lost on the way (no reed edges are counted); the home

@@ -1,5 +1,7 @@
 #include "tracker/trackerengine.h"
 
+#include "tracker/handlerscope.h"
+
 #include "port/lines.h"
 #include "port/services.h"
 #include "toolkit/errors.h"
@@ -29,22 +31,26 @@ TrackerEngine::TrackerEngine(Services& services, TrackerInputs& inputs, TrackerD
     resettmr = new WindowTimer(QStringLiteral("resettmr"), kResetTick, this);
     otomatikcalistirtmr =
         new WindowTimer(QStringLiteral("otomatikcalistirtmr"), kAutomaticTick, this);
-    connectTimer(guvenliktmr, &TrackerEngine::guvenliktmrTimer);
-    connectTimer(ileritmr, &TrackerEngine::ileritmrTimer);
-    connectTimer(geritmr, &TrackerEngine::geritmrTimer);
-    connectTimer(resettmr, &TrackerEngine::resettmrTimer);
-    connectTimer(otomatikcalistirtmr, &TrackerEngine::otomatikcalistirtmrTimer);
+    connectTimer(guvenliktmr, &TrackerEngine::guvenliktmrTimer, Handler::Monitor);
+    connectTimer(ileritmr, &TrackerEngine::ileritmrTimer, Handler::ForwardTick);
+    connectTimer(geritmr, &TrackerEngine::geritmrTimer, Handler::BackwardTick);
+    connectTimer(resettmr, &TrackerEngine::resettmrTimer, Handler::ResetTick);
+    connectTimer(otomatikcalistirtmr, &TrackerEngine::otomatikcalistirtmrTimer,
+                 Handler::AutomaticTick);
     // The monitor runs from start-up to the end; the others wait for their operations.
     guvenliktmr->setEnabled(true);
 }
 
 TrackerEngine::~TrackerEngine() = default;
 
-void TrackerEngine::connectTimer(WindowTimer* timer, void (TrackerEngine::*handler)())
+void TrackerEngine::connectTimer(WindowTimer* timer, void (TrackerEngine::*handler)(),
+                                 Handler which)
 {
     // What goes wrong in a tick is reported in status panel 1, never in a box.
-    connect(timer, &WindowTimer::tick, this,
-            [this, timer, handler] { runTick(reports_, timer, [&] { (this->*handler)(); }); });
+    connect(timer, &WindowTimer::tick, this, [this, timer, handler, which] {
+        const HandlerScope scope(*this, which);
+        runTick(reports_, timer, [&] { (this->*handler)(); });
+    });
 }
 
 void TrackerEngine::FormCreate()
@@ -116,6 +122,7 @@ void TrackerEngine::setAutomaticRun(bool on)
 
 void TrackerEngine::stopEveryRun()
 {
+    const HandlerScope scope(*this, Handler::Other);
     if (automaticRunOn_)
         otomatikcalistirClick();
     ileritmr->setEnabled(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "port/lines.h"
 #include "tracker/linewatch.h"
 #include "tracker/motorwatch.h"
 
@@ -7,7 +8,6 @@
 #include <QString>
 #include <QTime>
 
-struct LineSnapshot;
 struct Services;
 class StatusReports;
 class WindowTimer;
@@ -145,6 +145,24 @@ public:
     WindowTimer* resettmr = nullptr;
     WindowTimer* otomatikcalistirtmr = nullptr;
 
+    // The handlers, as the `handled` signal names them.
+    enum class Handler
+    {
+        Monitor,
+        ForwardTick,
+        BackwardTick,
+        ManualRunClick,
+        ResetClick,
+        ResetTick,
+        AutomaticClick,
+        AutomaticTick,
+        Other, // a stop or a change from outside the engine's handlers
+    };
+
+    // The lines as the last handler read them.
+    const LineSnapshot& lastLines() const { return lastLines_; }
+    void noteLines(const LineSnapshot& lines) { lastLines_ = lines; }
+
     // For the drive ticks and automatic run: the run states as they change.
     void setManualRunShown(bool stop);
     void setAutomaticRun(bool on);
@@ -152,15 +170,23 @@ public:
 signals:
     // A drive tick changed motoraci.
     void motoraciChanged();
+    // A handler has run (or thrown), for whoever follows the runs.
+    void handled(TrackerEngine::Handler handler);
 
 private:
-    void connectTimer(WindowTimer* timer, void (TrackerEngine::*handler)());
+    void connectTimer(WindowTimer* timer, void (TrackerEngine::*handler)(), Handler which);
+    friend class HandlerScope;
 
     Services& services_;
     TrackerInputs& inputs_;
     TrackerDisplay& display_;
     StatusReports& reports_;
     MotorWatch motorWatch_;
+    LineSnapshot lastLines_;
+    // How deep in the engine's handlers the windows' thread is: only the
+    // outermost tells `handled` (a stop of every run inside the monitor's tick
+    // is the monitor's).
+    int handlerDepth_ = 0;
     // Whether the manual-run button reads "Durdur": a run under way, or one a
     // reset took over.
     bool manualRunShown_ = false;

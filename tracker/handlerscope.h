@@ -1,0 +1,25 @@
+#pragma once
+
+#include "tracker/trackerengine.h"
+
+// Tells `handled` when the outermost handler ends, by return or by throw.
+class HandlerScope
+{
+public:
+    HandlerScope(TrackerEngine& engine, TrackerEngine::Handler handler)
+        : engine_(engine), handler_(handler)
+    {
+        ++engine_.handlerDepth_;
+    }
+    ~HandlerScope()
+    {
+        if (--engine_.handlerDepth_ == 0)
+            emit engine_.handled(handler_);
+    }
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+
+private:
+    TrackerEngine& engine_;
+    TrackerEngine::Handler handler_;
+};
