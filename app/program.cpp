@@ -3,6 +3,7 @@
 #include "app/Unit1.h"
 #include "app/commandline.h"
 #include "app/emergencyoff.h"
+#include "app/journalrecorder.h"
 #include "app/lastresort.h"
 #include "app/portchoice.h"
 #include "app/portfailurewatch.h"
@@ -10,6 +11,7 @@
 #include "app/startup.h"
 #include "app/stopsignals.h"
 #include "app/terminationstop.h"
+#include "journal/journalfile.h"
 #include "port/driveguard.h"
 #include "port/lines.h"
 #include "port/services.h"
@@ -38,10 +40,45 @@ int refuseStart(const QString& reason)
     return 1;
 }
 
+// The journal's folder, made and checked before any window opens; none without --journal.
+std::unique_ptr<JournalFile> openJournal(const ProgramOptions& options)
+{
+    if (!options.journal)
+        return {};
+    // On a simulated clock the days are no real days: nothing is removed.
+    const std::optional<int> keepDays =
+        options.simClock ? std::nullopt : std::optional(options.journalDays);
+    return std::make_unique<JournalFile>(
+        *options.journal, [] { return QDate::currentDate(); }, keepDays);
+}
+
+QString portText(const ProgramOptions& options)
+{
+    if (options.portDevice)
+        return *options.portDevice;
+    if (options.gpioChip)
+        return QStringLiteral("gpio:") + *options.gpioChip;
+    return QStringLiteral("benzetim");
+}
+
+QString startText(const ProgramOptions& options)
+{
+    return QStringLiteral("Zenitra %1; port: %2; seçenekler: %3")
+        .arg(QStringLiteral(ZENITRA_VERSION), portText(options),
+             QCoreApplication::arguments().mid(1).join(u' '));
+}
+
 } // namespace
 
 int runProgram(ZenitraApplication& app, const ProgramOptions& options, const ProgramHooks& hooks)
 {
+    std::unique_ptr<JournalFile> journal;
+    try {
+        journal = openJournal(options);
+    } catch (const zenitra::HandlerError& error) {
+        refuseStart(error.text());
+        return 2;
+    }
     const std::unique_ptr<Clock> clock = makeProgramClock(options.simClock, options.simClockRate);
     std::optional<PortChoice> port;
     try {
@@ -66,7 +103,7 @@ int runProgram(ZenitraApplication& app, const ProgramOptions& options, const Pro
     services.guard = &guard;
     int status = 0;
     {
-        ProgramWindows windows(services);
+        ProgramWindows windows(services, options.journal.value_or(QString()));
         termination.setStopRuns([&windows] { windows.main().engine().stopEveryRun(); });
         const auto forgetWindows = qScopeGuard([&termination] { termination.setStopRuns({}); });
         if (SimulatedTracker* simulator = port->simulator())
@@ -75,11 +112,24 @@ int runProgram(ZenitraApplication& app, const ProgramOptions& options, const Pro
         if (FailingPort* realPort = port->realPort())
             failureWatch.emplace(*realPort, dialogs, windows.main().statusReports(),
                                  !options.unattended);
+        std::optional<JournalRecorder> recorder;
+        if (journal) {
+            recorder.emplace(*journal, windows.main(), *clock);
+            if (failureWatch)
+                recorder->nameCause(&*failureWatch, JournalEvent::PortFailure,
+                                    JournalEvent::PortRecovered);
+            recorder->programStarted(startText(options));
+        }
+        const auto endRow = [&recorder](int endStatus) {
+            if (recorder)
+                recorder->programEnded(programEndText(endStatus));
+        };
         // A signal that came while a box of the start was open ended only
         // that box's loop: the program ends without showing its window.
         if (termination.terminating()) {
             driveLinesOff(guard);
             app.setSafeStop({});
+            endRow(termination.status());
             return termination.status();
         }
         windows.showMain();
@@ -88,6 +138,7 @@ int runProgram(ZenitraApplication& app, const ProgramOptions& options, const Pro
         status = QApplication::exec();
         // A handler may have run on after its box closed; the lines go off last.
         driveLinesOff(guard);
+        endRow(status);
     }
     app.setSafeStop({});
     return status;

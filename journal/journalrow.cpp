@@ -139,11 +139,19 @@ std::optional<QDateTime> timeOf(const QByteArray& field, bool withOffset)
     return time;
 }
 
+// "2026-06-21T13:00:01.250", and with the offset "+03:00" (never "Z", so
+// that every real time reads alike).
 QString lineText(const QDateTime& time, bool withOffset)
 {
+    const QString local = time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     if (!withOffset)
-        return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
+        return local;
+    const int offset = time.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return local + QStringLiteral("%1%2:%3")
+                       .arg(QChar(offset < 0 ? u'-' : u'+'))
+                       .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                       .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace

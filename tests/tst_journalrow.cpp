@@ -61,6 +61,12 @@ void TestJournalRow::rowsComeBackAsWritten_data()
     west.text = QStringLiteral("kapatıldı");
     west.sunAltitude.reset();
     west.sunAzimuth.reset();
+    JournalRow greenwich = sampleRow();
+    greenwich.realTime = QDateTime(QDate(2026, 6, 21), QTime(10, 0, 1, 250), QTimeZone::utc());
+    QTest::newRow("at Greenwich: +00:00, not Z")
+        << greenwich
+        << QByteArray("2026-06-21T10:00:01.250+00:00,2026-06-21T12:59:59.005,"
+                      "sample,95.250,96.125,00000,,72.500,180.004\n");
     QTest::newRow("west of Greenwich, a negative angle, no lines")
         << west
         << QByteArray("2026-01-02T23:59:59.999-05:00,2026-06-21T12:59:59.005,program-end,-3.500,"

@@ -5,9 +5,11 @@
 
 #include "app/Unit1.h"
 #include "app/commandline.h"
+#include "app/journalrecorder.h"
 #include "app/portchoice.h"
 #include "app/simulationcontrol.h"
 #include "app/startup.h"
+#include "journal/journalfile.h"
 #include "port/driveguard.h"
 #include "port/services.h"
 #include "port/simulatedtracker.h"
@@ -236,6 +238,38 @@ QString firstFault(const QList<StateLine>& log, qsizetype from, qsizetype to, Ju
     return {};
 }
 
+// The journal's rows as written; a line that does not read is kept in `unreadable`.
+QList<JournalRow> readJournal(const QString& path, QStringList& unreadable)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<JournalRow> rows;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) { // after the header
+        if (lines[i].isEmpty())
+            continue;
+        if (std::optional<JournalRow> row = parseJournalRow(lines[i]))
+            rows.append(*row);
+        else
+            unreadable.append(QString::fromUtf8(lines[i]));
+    }
+    return rows;
+}
+
+// The simulator's true angle at a moment of the program clock: the last
+// state-log line at or before it, where nothing drives.
+std::optional<long double> trueAngleAt(const QList<StateLine>& log, const QDateTime& when)
+{
+    std::optional<long double> angle;
+    for (const StateLine& line : log) {
+        if (line.clock > when)
+            break;
+        angle = line.d0 || line.d1 ? std::nullopt : std::optional(line.angle);
+    }
+    return angle;
+}
+
 } // namespace
 
 class TestSimulatedDay : public QObject
@@ -252,6 +286,7 @@ private slots:
     void motorWatchNeverTripped();
     void driveGuardNeverTripped();
     void watchdogNeverTripped();
+    void journalTellsTheDay();
 
 private:
     QList<StateLine> log_;
@@ -267,6 +302,8 @@ private:
     std::optional<int> watchdogTrips_;
     QString firstCut_; // the state log's lines around the watchdog's first cut
     QString automaticRunCaption_;
+    QList<JournalRow> journal_;
+    QStringList journalFiles_;
 };
 
 // The day itself: everything the checks below judge is gathered here.
@@ -305,6 +342,12 @@ void TestSimulatedDay::initTestCase()
     ProgramWindows windows(services);
     Tanaf& main = windows.main();
     addSimulationControl(main, *tracker);
+    // The journal as --journal keeps it.
+    const QString journalFolder = folder.filePath(QStringLiteral("journal"));
+    JournalFile journalFile(
+        journalFolder, [] { return QDate::currentDate(); }, std::nullopt);
+    JournalRecorder recorder(journalFile, main, *clock);
+    recorder.programStarted(QStringLiteral("the simulated day"));
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     // Whatever start-up said about the missing places file is not the day's.
@@ -379,6 +422,14 @@ void TestSimulatedDay::initTestCase()
     }
     messages_ = dialogs.messages;
     tickReports_ = main.Durum->panelText(1);
+
+    recorder.programEnded(programEndText(0));
+    // The day may end after midnight of the program clock: its last rows are the next day's.
+    journalFiles_ = QDir(journalFolder).entryList(QDir::Files, QDir::Name);
+    QStringList unreadableRows;
+    for (const QString& name : std::as_const(journalFiles_))
+        journal_ += readJournal(QDir(journalFolder).filePath(name), unreadableRows);
+    QVERIFY2(unreadableRows.isEmpty(), qPrintable(unreadableRows.join(u'\n')));
 
     QStringList unreadable;
     log_ = readStateLog(logPath, unreadable);
@@ -496,6 +547,75 @@ void TestSimulatedDay::motorWatchNeverTripped()
     // run off, while the night return leaves it halted on "Durdur".
     QCOMPARE(motorWatch_, std::optional<std::chrono::nanoseconds>(kMotorWatch));
     QCOMPARE(automaticRunCaption_, QStringLiteral("Durdur"));
+}
+
+// The journal of the day: its events in order, a sample a minute while
+// tracking, and its angles those of the simulator and the sun.
+void TestSimulatedDay::journalTellsTheDay()
+{
+    QCOMPARE(journalFiles_.first(), QStringLiteral("2026-06-21.csv"));
+    QVERIFY2(journalFiles_.size() == 1 ||
+                 (journalFiles_.size() == 2 && journalFiles_[1] == "2026-06-22.csv"),
+             qPrintable(journalFiles_.join(u' ')));
+    QStringList events;
+    for (const JournalRow& row : std::as_const(journal_)) {
+        const QString name = QString::fromLatin1(journalEventName(row.event));
+        if (row.event != JournalEvent::Sample && row.event != JournalEvent::MoveStart &&
+            row.event != JournalEvent::MoveEnd && (events.isEmpty() || events.last() != name))
+            events.append(name);
+    }
+    const QStringList expected{"program-start",      "place",        "automatic-start",
+                               "forward-end-switch", "night-return", "automatic-halted",
+                               "reset-end",          "program-end"};
+    QCOMPARE(events, expected);
+    const auto place = std::find_if(journal_.begin(), journal_.end(), [](const JournalRow& row) {
+        return row.event == JournalEvent::Place;
+    });
+    QCOMPARE(placeOf(place->text)->latitude, 39.93);
+    const auto reset = std::find_if(journal_.begin(), journal_.end(), [](const JournalRow& row) {
+        return row.event == JournalEvent::ResetEnd;
+    });
+    QCOMPARE(reset->text, QStringLiteral("Ev konumuna ulaşıldı"));
+    QCOMPARE(*reset->motorAngle, 24.0);
+
+    int samples = 0;
+    int moves = 0;
+    int moveEnds = 0;
+    QDateTime firstSample, lastSample;
+    QString fault;
+    for (const JournalRow& row : std::as_const(journal_)) {
+        const bool tracking = row.programClock > log_[events_.trackingFrom].clock &&
+                              row.programClock < log_[events_.forwardEnd].clock;
+        if (row.event == JournalEvent::Sample && tracking) {
+            ++samples;
+            if (!firstSample.isValid())
+                firstSample = row.programClock;
+            lastSample = row.programClock;
+            if (!row.sunAltitude || !row.sunAzimuth || !row.targetAngle)
+                fault = QStringLiteral("a sample without the sun");
+            else if (*row.targetAngle - *row.motorAngle > double(kTolerance + kLagAllowance))
+                fault = QStringLiteral("the sample's motor angle fell behind its target");
+        }
+        moves += row.event == JournalEvent::MoveStart ? 1 : 0;
+        moveEnds += row.event == JournalEvent::MoveEnd ? 1 : 0;
+        // The counted angle against the panel's, where the panel stands still.
+        if (row.lines.startsWith(QLatin1String("00"))) {
+            if (const std::optional<long double> angle = trueAngleAt(log_, row.programClock);
+                angle && std::abs(*angle - *row.motorAngle) > double(kHalfStepCounted) + 1e-3)
+                fault = QStringLiteral("the journal's motor angle %1 is not the panel's %2")
+                            .arg(*row.motorAngle)
+                            .arg(double(*angle));
+        }
+        if (!fault.isEmpty())
+            QFAIL(qPrintable(fault + QStringLiteral(": ") +
+                             QString::fromUtf8(formatJournalRow(row))));
+    }
+    // About one a minute of program clock.
+    const qint64 minutes = firstSample.secsTo(lastSample) / 60;
+    QVERIFY2(samples >= minutes * 9 / 10 && samples <= minutes + 2,
+             qPrintable(QStringLiteral("%1 samples over %2 minutes").arg(samples).arg(minutes)));
+    QVERIFY2(moves > 20, qPrintable(QString::number(moves)));
+    QVERIFY(std::abs(moves - moveEnds) <= 1);
 }
 
 QTEST_MAIN(TestSimulatedDay)

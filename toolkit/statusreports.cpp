@@ -11,8 +11,11 @@ void StatusReports::raise(const void* cause, const QString& text)
 {
     const auto it = std::find_if(reports_.begin(), reports_.end(),
                                  [cause](const Report& r) { return r.cause == cause; });
+    const bool again = it != reports_.end() && it->text == text;
+    if (watch_)
+        watch_(cause, &text, again);
     if (it != reports_.end()) {
-        if (it->text == text && std::next(it) == reports_.end())
+        if (again && std::next(it) == reports_.end())
             return; // already the latest, as it is
         reports_.erase(it);
     }
@@ -27,6 +30,8 @@ void StatusReports::clear(const void* cause)
     if (it == reports_.end())
         return;
     reports_.erase(it);
+    if (watch_)
+        watch_(cause, nullptr, false);
     showLatest();
 }
 

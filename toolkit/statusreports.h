@@ -23,6 +23,12 @@ public:
 
     StatusReports(Show show, QString restingText);
 
+    // Who follows the reports (the journal): told of each raise, `again` when
+    // the cause already held that text, and of each clear of a cause that held
+    // one (text null). One watcher at most.
+    using Watch = std::function<void(const void* cause, const QString* text, bool again)>;
+    void setWatch(Watch watch) { watch_ = std::move(watch); }
+
     // The cause holds and says `text`; it becomes the latest report.
     void raise(const void* cause, const QString& text);
     // The cause has gone.
@@ -41,6 +47,7 @@ private:
     void showLatest();
 
     Show show_;
+    Watch watch_;
     QString restingText_;
     QString shown_;
     std::vector<Report> reports_; // oldest first

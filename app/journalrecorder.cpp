@@ -1,0 +1,230 @@
+#include "app/journalrecorder.h"
+
+#include "app/Unit1.h"
+#include "journal/journalfile.h"
+#include "port/services.h"
+#include "toolkit/clock.h"
+#include "toolkit/numbers.h"
+#include "toolkit/statusreports.h"
+#include "toolkit/windowtimer.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <cstring>
+
+namespace {
+
+// "10010": d0 d1 s3 s4 s5.
+QString linesText(const LineSnapshot& lines)
+{
+    const char text[] = {lines.d0, lines.d1, lines.s3, lines.s4, lines.s5};
+    return QString::fromLatin1(text, sizeof text);
+}
+
+std::optional<double> numberOf(const QString& text)
+{
+    try {
+        return static_cast<double>(zenitra::textToFloat(text));
+    } catch (const zenitra::ConversionError&) {
+        return std::nullopt;
+    }
+}
+
+// The report a failing write of the journal leaves in status panel 1 while it fails.
+const char kFailureCause = 0;
+
+} // namespace
+
+QString programEndText(int status)
+{
+    if (status == 0)
+        return QStringLiteral("Kapatıldı");
+    if (status > 128 && status < 128 + 65) {
+        const char* name = sigabbrev_np(status - 128);
+        if (name != nullptr)
+            return QStringLiteral("SIG%1 sinyaliyle sona erdi").arg(QLatin1String(name));
+    }
+    return QStringLiteral("Hatayla sona erdi (çıkış durumu %1)").arg(status);
+}
+
+JournalRecorder::JournalRecorder(JournalFile& file, Tanaf& window, const Clock& clock,
+                                 QObject* parent)
+    : QObject(parent), file_(file), window_(window), clock_(clock)
+{
+    TrackerEngine& engine = window_.engine();
+    last_ = runSnapshotOf(engine, true);
+    connect(&engine, &TrackerEngine::handled, this, &JournalRecorder::afterHandler);
+    window_.statusReports().setWatch([this](const void* cause, const QString* text, bool again) {
+        reportChanged(cause, text, again);
+    });
+    const std::array timers{engine.guvenliktmr, engine.ileritmr, engine.geritmr, engine.resettmr,
+                            engine.otomatikcalistirtmr};
+    for (const WindowTimer* timer : timers)
+        nameCause(timer, JournalEvent::TimerError, JournalEvent::TimerErrorEnd);
+    nameCause(&window_.sunMessages(), JournalEvent::SunMessage, JournalEvent::SunMessageEnd);
+    nameCause(&engine.motorWatch(), JournalEvent::MotorWatch, std::nullopt);
+    if (engine.services().guard != nullptr)
+        nameCause(engine.services().guard, JournalEvent::DriveGuard, std::nullopt);
+    nameCause(&kFailureCause, JournalEvent::Report, std::nullopt);
+}
+
+JournalRecorder::~JournalRecorder()
+{
+    window_.statusReports().setWatch({});
+}
+
+void JournalRecorder::nameCause(const void* cause, JournalEvent begins,
+                                std::optional<JournalEvent> ends)
+{
+    named_[cause] = {begins, ends};
+}
+
+void JournalRecorder::programStarted(const QString& text)
+{
+    write(JournalEvent::ProgramStart, text);
+    notePlace();
+}
+
+void JournalRecorder::programEnded(const QString& how)
+{
+    write(JournalEvent::ProgramEnd, how);
+}
+
+void JournalRecorder::afterHandler(TrackerEngine::Handler handler)
+{
+    const TrackerEngine& engine = window_.engine();
+    RunSnapshot now = runSnapshotOf(engine, last_.targetConverts);
+    if (handler == TrackerEngine::Handler::Monitor)
+        watchBothDrivesOn(now);
+    if (handler == TrackerEngine::Handler::AutomaticTick) {
+        notePlace();
+        sampleEachMinute();
+    }
+    if (now == last_)
+        return;
+    // Worked out only when something changed: the monitor runs every millisecond.
+    now.targetConverts = targetNow().has_value();
+    const RunSnapshot before = last_;
+    last_ = now;
+    // Automatic run tracks at the place in use: written first.
+    const bool automaticStarts =
+        before.automatic == AutomaticRunState::Idle && now.automatic != AutomaticRunState::Idle;
+    if (automaticStarts)
+        notePlace();
+    for (const RunEvent& event : runEventsBetween(before, now, handler))
+        write(event.event, event.text);
+    if (automaticStarts) {
+        lastSample_ = {};
+        sampleEachMinute();
+    }
+}
+
+void JournalRecorder::watchBothDrivesOn(const RunSnapshot& now)
+{
+    if (now.bothDrivesOn) {
+        if (bothDrivesOnTicks_++ == 0)
+            write(JournalEvent::BothLinesOn,
+                  QStringLiteral("İki sürüş hattı birden açık bulundu, ikisi de kapatıldı"));
+        return;
+    }
+    if (bothDrivesOnTicks_ == 0)
+        return;
+    write(JournalEvent::BothLinesOnEnd, QStringLiteral("%1 tik sürdü").arg(bothDrivesOnTicks_));
+    bothDrivesOnTicks_ = 0;
+}
+
+void JournalRecorder::reportChanged(const void* cause, const QString* text, bool again)
+{
+    if (cause == &kFailureCause)
+        return; // the journal's own failure is not written to it
+    if (text == nullptr) {
+        const auto held = held_.find(cause);
+        if (held == held_.end())
+            return;
+        const HeldReport report = held->second;
+        held_.erase(held);
+        if (report.writeEnd)
+            write(report.ends, QStringLiteral("%1 tik sürdü").arg(report.times));
+        return;
+    }
+    if (again) {
+        if (const auto held = held_.find(cause); held != held_.end()) {
+            ++held->second.times;
+            return;
+        }
+    }
+    const auto named = named_.find(cause);
+    const JournalEvent begins = named != named_.end() ? named->second.begins : JournalEvent::Report;
+    const std::optional<JournalEvent> ends =
+        named != named_.end() ? named->second.ends : std::optional(JournalEvent::ReportEnd);
+    held_[cause] = {ends.value_or(JournalEvent::ReportEnd), ends.has_value()};
+    write(begins, *text);
+}
+
+// The place, zone and daylight saving of the main window's fields, written
+// when they change (the start, a place picked, a field typed over).
+void JournalRecorder::notePlace()
+{
+    JournalPlace place;
+    place.name = window_.yeredit->currentText();
+    const std::optional<double> latitude = numberOf(window_.enlemedit->text());
+    const std::optional<double> longitude = numberOf(window_.boylamedit->text());
+    if (!latitude || !longitude)
+        return;
+    place.latitude = *latitude;
+    place.longitude = *longitude;
+    place.zone = window_.saatdilimiedit->currentText().toInt();
+    place.daylightSaving = window_.gunisigiedit->currentText().toInt();
+    if (place_ && *place_ == place)
+        return;
+    place_ = place;
+    write(JournalEvent::Place, placeText(place));
+}
+
+void JournalRecorder::sampleEachMinute()
+{
+    if (window_.engine().automaticRunState() == AutomaticRunState::Idle)
+        return;
+    // One in each minute of the program clock, at the first automatic tick in it.
+    const QDateTime now = clock_.now();
+    const QDateTime minute(now.date(), QTime(now.time().hour(), now.time().minute()));
+    if (minute == lastSample_)
+        return;
+    lastSample_ = minute;
+    write(JournalEvent::Sample, {}, true);
+}
+
+std::optional<double> JournalRecorder::targetNow() const
+{
+    return numberOf(window_.targetText());
+}
+
+void JournalRecorder::write(JournalEvent event, const QString& text, bool sample)
+{
+    const TrackerEngine& engine = window_.engine();
+    JournalRow row;
+    row.realTime = QDateTime::currentDateTime();
+    row.programClock = clock_.now();
+    row.event = event;
+    row.motorAngle = static_cast<double>(engine.motoraci);
+    row.targetAngle = targetNow();
+    row.lines = linesText(engine.lastLines());
+    row.text = text;
+    if (sample) {
+        row.sunAltitude = numberOf(window_.Altitudeaciedit->text());
+        row.sunAzimuth = numberOf(window_.azimuthaciedit->text());
+    }
+    if (file_.append(row)) {
+        if (reportingFailure_)
+            window_.statusReports().clear(&kFailureCause);
+        reportingFailure_ = false;
+        return;
+    }
+    if (file_.failureIsNew()) {
+        reportingFailure_ = true;
+        window_.statusReports().raise(
+            &kFailureCause,
+            QStringLiteral("Günlük yazılamadı: %1. İzleme sürüyor.").arg(file_.lastError()));
+    }
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "journal/journalrow.h"
+#include "tracker/runevents.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+#include <unordered_map>
+
+class Clock;
+class JournalFile;
+class Tanaf;
+
+// Writes the operator's journal: the runs as the engine tells them, the
+// reports of status panel 1 (sun messages, timer errors, the safety acts, port
+// failures), the place in use when it changes, a sample a minute of program
+// clock during automatic run, and the program's start and end. Every row
+// carries the motor angle, the target and the lines at that moment. A write
+// that fails is told once in status panel 1; the tracking goes on.
+class JournalRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    JournalRecorder(JournalFile& file, Tanaf& window, const Clock& clock,
+                    QObject* parent = nullptr);
+    ~JournalRecorder() override;
+
+    // A status report's cause that begins an event of its own, and the event
+    // its end writes (none: its end is not written). Unnamed causes are reports.
+    void nameCause(const void* cause, JournalEvent begins, std::optional<JournalEvent> ends);
+
+    // "Zenitra 0.1.0; port: ...; seçenekler: ..."; then the place in use.
+    void programStarted(const QString& text);
+    // How the program ended.
+    void programEnded(const QString& how);
+
+private:
+    struct NamedCause
+    {
+        JournalEvent begins;
+        std::optional<JournalEvent> ends;
+    };
+    struct HeldReport
+    {
+        JournalEvent ends;
+        bool writeEnd;
+        int times = 1;
+    };
+
+    void afterHandler(TrackerEngine::Handler handler);
+    void reportChanged(const void* cause, const QString* text, bool again);
+    void watchBothDrivesOn(const RunSnapshot& now);
+    void notePlace();
+    void sampleEachMinute();
+    void write(JournalEvent event, const QString& text = {}, bool sample = false);
+    std::optional<double> targetNow() const;
+
+    JournalFile& file_;
+    Tanaf& window_;
+    const Clock& clock_;
+    RunSnapshot last_;
+    std::optional<JournalPlace> place_;
+    QDateTime lastSample_;
+    std::unordered_map<const void*, NamedCause> named_;
+    std::unordered_map<const void*, HeldReport> held_;
+    int bothDrivesOnTicks_ = 0;
+    bool reportingFailure_ = false;
+};
+
+// How a program's exit status reads in its end row.
+QString programEndText(int status);
