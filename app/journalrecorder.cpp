@@ -113,11 +113,39 @@ void JournalRecorder::afterHandler(TrackerEngine::Handler handler)
     if (automaticStarts)
         notePlace();
     for (const RunEvent& event : runEventsBetween(before, now, handler))
-        write(event.event, event.text);
+        writeRunEvent(event, now);
     if (automaticStarts) {
         lastSample_ = {};
         sampleEachMinute();
     }
+}
+
+// With the panel at its forward end and the target further on, every
+// automatic tick starts a move that the forward tick stops at once: one row
+// when that begins, one when it ends, not two a tick.
+void JournalRecorder::writeRunEvent(const RunEvent& event, const RunSnapshot& now)
+{
+    if (event.event == JournalEvent::MoveStart && now.lines.s5 == '1') {
+        if (refusedMoves_++ == 0)
+            write(JournalEvent::Report,
+                  QStringLiteral("İleri uç anahtarı kapalı: ileri hareketler başlar başlamaz "
+                                 "duruyor"));
+        inRefusedMove_ = true;
+        return;
+    }
+    if (event.event == JournalEvent::MoveEnd && inRefusedMove_) {
+        inRefusedMove_ = false;
+        return;
+    }
+    const bool endsRefusedMoves =
+        event.event == JournalEvent::MoveStart || event.event == JournalEvent::NightReturn ||
+        event.event == JournalEvent::ResetStart || event.event == JournalEvent::AutomaticStop ||
+        event.event == JournalEvent::AutomaticHalted;
+    if (endsRefusedMoves && refusedMoves_ > 0) {
+        write(JournalEvent::ReportEnd, QStringLiteral("%1 kez").arg(refusedMoves_));
+        refusedMoves_ = 0;
+    }
+    write(event.event, event.text);
 }
 
 void JournalRecorder::watchBothDrivesOn(const RunSnapshot& now)

@@ -52,6 +52,7 @@ private:
 
     void afterHandler(TrackerEngine::Handler handler);
     void reportChanged(const void* cause, const QString* text, bool again);
+    void writeRunEvent(const RunEvent& event, const RunSnapshot& now);
     void watchBothDrivesOn(const RunSnapshot& now);
     void notePlace();
     void sampleEachMinute();
@@ -67,6 +68,8 @@ private:
     std::unordered_map<const void*, NamedCause> named_;
     std::unordered_map<const void*, HeldReport> held_;
     int bothDrivesOnTicks_ = 0;
+    int refusedMoves_ = 0;       // automatic moves stopped at once by the forward end switch
+    bool inRefusedMove_ = false; // ... one of them under way
     bool reportingFailure_ = false;
 };
 

@@ -564,9 +564,11 @@ void TestSimulatedDay::journalTellsTheDay()
             row.event != JournalEvent::MoveEnd && (events.isEmpty() || events.last() != name))
             events.append(name);
     }
-    const QStringList expected{"program-start",      "place",        "automatic-start",
-                               "forward-end-switch", "night-return", "automatic-halted",
-                               "reset-end",          "program-end"};
+    // At the forward end the target goes on: automatic run's moves stop as
+    // they start, one report while they do.
+    const QStringList expected{
+        "program-start", "place",        "automatic-start",  "forward-end-switch", "report",
+        "report-end",    "night-return", "automatic-halted", "reset-end",          "program-end"};
     QCOMPARE(events, expected);
     const auto place = std::find_if(journal_.begin(), journal_.end(), [](const JournalRow& row) {
         return row.event == JournalEvent::Place;
@@ -614,7 +616,9 @@ void TestSimulatedDay::journalTellsTheDay()
     const qint64 minutes = firstSample.secsTo(lastSample) / 60;
     QVERIFY2(samples >= minutes * 9 / 10 && samples <= minutes + 2,
              qPrintable(QStringLiteral("%1 samples over %2 minutes").arg(samples).arg(minutes)));
-    QVERIFY2(moves > 20, qPrintable(QString::number(moves)));
+    qInfo("%d samples over %lld minutes, %d forward moves", samples, minutes, moves);
+    // A move a few minutes of program clock, while the sun climbs.
+    QVERIFY2(moves > 20 && moves < 300, qPrintable(QString::number(moves)));
     QVERIFY(std::abs(moves - moveEnds) <= 1);
 }
 

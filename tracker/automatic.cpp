@@ -68,6 +68,7 @@ void TrackerEngine::otomatikcalistirtmrTimer()
     // The end switches as they were before this tick's calculation.
     LineSnapshot lines;
     portoku(services().port, lines);
+    noteLines(lines);
     inputs_.takeInputsAndCalculate();
 
     // After the day the panel goes home, wherever it stopped: the last evening

@@ -53,15 +53,30 @@ bool RunSnapshot::operator==(const RunSnapshot& other) const
            linesEqual(lines, other.lines) && targetConverts == other.targetConverts;
 }
 
+// Manual run as it stands, from the click on: the drive's first tick shows it
+// under way, and may stop it at once (an end switch already closed).
+ManualRunState manualRunOf(const TrackerEngine& engine, AutomaticRunState automatic)
+{
+    const ManualRunState state = engine.manualRunState();
+    if (state != ManualRunState::Idle)
+        return state;
+    if (engine.geritmr->isEnabled())
+        return ManualRunState::Backward;
+    if (engine.ileritmr->isEnabled() && automatic == AutomaticRunState::Idle)
+        return ManualRunState::Forward;
+    return state;
+}
+
 RunSnapshot runSnapshotOf(const TrackerEngine& engine, bool targetConverts)
 {
     RunSnapshot snapshot;
-    snapshot.manual = engine.manualRunState();
     snapshot.automatic = engine.automaticRunState();
+    snapshot.manual = manualRunOf(engine, snapshot.automatic);
     snapshot.resetting = engine.resettmr->isEnabled();
     snapshot.nightReturn = snapshot.resetting && engine.nightReturnReset;
     snapshot.forwardMove = snapshot.automatic != AutomaticRunState::Idle &&
-                           snapshot.manual == ManualRunState::Idle && engine.ileritmr->isEnabled();
+                           engine.manualRunState() == ManualRunState::Idle &&
+                           engine.ileritmr->isEnabled();
     snapshot.jogging = engine.display().jogging();
     snapshot.lines = engine.lastLines();
     snapshot.bothDrivesOn = snapshot.lines.d0 == '1' && snapshot.lines.d1 == '1';
