@@ -7,10 +7,12 @@
 #include "settings/settingshost.h"
 #include "toolkit/handlerguard.h"
 #include "toolkit/windowplacement.h"
+#include "views/daychart.h"
 #include "views/hakkinda.h"
 #include "views/resim.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -79,18 +81,32 @@ private:
 
 namespace {
 
-// What the graph window shows of the main window.
-Tresimf::Source graphSource(Tanaf& window)
+// What the graph window shows of the main window; its button opens the day chart.
+Tresimf::Source graphSource(Tanaf& window, std::function<void()> openDayChart)
 {
     return {&window, [&window] { return window.saataciedit->text(); },
-            [&window] { return window.engine().motoraci; }};
+            [&window] { return window.engine().motoraci; }, std::move(openDayChart)};
+}
+
+// What the day chart reads of the main window.
+DayChart::Source dayChartSource(Tanaf& window, const QString& journalFolder)
+{
+    const auto inputs = [&window]() -> DayChart::MainInputs {
+        return {window.yeredit->currentText(),
+                {window.tarihedit->date(), window.saatdilimiedit->currentText(),
+                 window.boylamedit->text(), window.enlemedit->text(),
+                 window.gunisigiedit->currentText(), window.saatedit->time()}};
+    };
+    return {journalFolder, &window, inputs, [&window] { return window.engine().motoraci; }};
 }
 
 } // namespace
 
-ProgramWindows::ProgramWindows(Services& services)
+ProgramWindows::ProgramWindows(Services& services, const QString& journalFolder)
     : anaf_(std::make_unique<Tanaf>(services)),
-      resimf_(std::make_unique<Tresimf>(services, graphSource(*anaf_))),
+      resimf_(std::make_unique<Tresimf>(services,
+                                        graphSource(*anaf_, [this] { gungrafigif_->open(); }))),
+      gungrafigif_(std::make_unique<DayChart>(services, dayChartSource(*anaf_, journalFolder))),
       kayitf_(std::make_unique<Tkayitf>(services)),
       settingsLink_(std::make_unique<SettingsLink>(*anaf_)),
       ayarf_(std::make_unique<Tayarf>(services, *settingsLink_)),
@@ -112,6 +128,7 @@ ProgramWindows::~ProgramWindows()
     ayarf_.reset();
     settingsLink_.reset();
     kayitf_.reset();
+    gungrafigif_.reset();
     resimf_.reset();
     anaf_.reset();
 }

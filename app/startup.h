@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QString>
+
 #include <memory>
 
+class DayChart;
 class Tanaf;
 class Tayarf;
 class Thakkindaf;
@@ -9,12 +12,14 @@ class Tkayitf;
 class Tresimf;
 struct Services;
 
-// The five windows of a run, created in their order at start-up (each one's
+// The windows of a run, created in their order at start-up (each one's
 // creation handler runs while it is created) and destroyed in reverse order.
 class ProgramWindows
 {
 public:
-    explicit ProgramWindows(Services& services);
+    // `journalFolder` is the --journal folder the day chart reads; empty when
+    // the program keeps no journal.
+    explicit ProgramWindows(Services& services, const QString& journalFolder = {});
     ~ProgramWindows();
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;
@@ -33,6 +38,7 @@ private:
     std::unique_ptr<MainPlacement> placement_;
     std::unique_ptr<Tanaf> anaf_;
     std::unique_ptr<Tresimf> resimf_;
+    std::unique_ptr<DayChart> gungrafigif_;
     std::unique_ptr<Tkayitf> kayitf_;
     std::unique_ptr<SettingsLink> settingsLink_;
     std::unique_ptr<Tayarf> ayarf_;

@@ -46,6 +46,15 @@ Tresimf::Tresimf(Services& services, Source source)
     arial.setPixelSize(13);
     Edit1->setFont(arial);
     setBaseColour(Edit1, Qt::yellow);
+    // In the lower-left corner, clear of the sun's path and the panel.
+    gungrafigi = makeButton(this, "gungrafigi", QStringLiteral("Gün Grafiği"),
+                            QRect(8, kHeight - 33, 100, 25));
+    // It takes no focus: a press hands the activation to the main window,
+    // and a button that lost its focus on the way would not click.
+    gungrafigi->setFocusPolicy(Qt::NoFocus);
+    gungrafigi->setVisible(bool(source_.openDayChart));
+    connect(gungrafigi, &QPushButton::clicked, this,
+            guarded(services_.dialogs, [this] { gungrafigiClick(gungrafigi); }));
 
     resimf = this;
 }
@@ -99,6 +108,12 @@ void Tresimf::motorAngleChanged()
 {
     if (isVisible())
         panelresim->setAngle(RotatableImage::roundedAngle(source_.motorAngle()));
+}
+
+void Tresimf::gungrafigiClick(QObject* /*Sender*/)
+{
+    if (source_.openDayChart)
+        source_.openDayChart();
 }
 
 qint16 Tresimf::targetPictureAngle() const

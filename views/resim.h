@@ -6,6 +6,7 @@
 #include <functional>
 
 class QLineEdit;
+class QPushButton;
 class RotatableImage;
 struct Services;
 
@@ -26,6 +27,9 @@ public:
         QWidget* mainWindow;                     // placed under it, handed the activation
         std::function<QString()> targetText;     // the target field's text
         std::function<long double()> motorAngle; // motoraci
+        // The "Gün Grafiği" button opens the day chart through it; without
+        // one the button is hidden.
+        std::function<void()> openDayChart = {};
     };
 
     Tresimf(Services& services, Source source);
@@ -37,6 +41,8 @@ public:
     // The main window's target field changed / a drive tick moved motoraci.
     void targetChanged();
     void motorAngleChanged();
+    // The "Gün Grafiği" button's click.
+    void gungrafigiClick(QObject* Sender);
     // The target field's number, as a picture's angle. Throws for a text
     // that is no number.
     qint16 targetPictureAngle() const;
@@ -44,6 +50,7 @@ public:
     RotatableImage* gunesresim = nullptr;
     RotatableImage* panelresim = nullptr;
     QLineEdit* Edit1 = nullptr;
+    QPushButton* gungrafigi = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
