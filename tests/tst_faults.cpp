@@ -8,6 +8,7 @@
 #include "support/faultrig.h"
 #include "toolkit/statuspanels.h"
 #include "toolkit/windowtimer.h"
+#include "tracker/stopreports.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -191,6 +192,22 @@ QStringList runningDriveTimers(const FaultRig& rig)
 }
 
 // The jog's buttons at rest.
+// The journal's rows of the runs and the faults: its place and samples left out.
+QStringList runRows(const FaultRig& rig)
+{
+    QStringList rows = rig.journalEvents();
+    rows.removeIf([](const QString& row) {
+        return row.startsWith(QLatin1String("place:")) || row == QLatin1String("sample");
+    });
+    return rows;
+}
+
+// "motor-watch: <its report>"
+QString motorWatchRow()
+{
+    return QStringLiteral("motor-watch: ") + motorWatchStopText();
+}
+
 bool jogIdle()
 {
     return ayarf->ileribtn->text() == QStringLiteral("İleri Al") &&
@@ -384,6 +401,28 @@ void TestFaults::secondWriterByHand()
         QVERIFY2(stretches[i].monitorTicks <= 1, qPrintable(stretches[i].endedBy));
         QVERIFY(stretches[i].length() <= w.engine().guvenliktmr->interval());
     }
+    // The journal: a row when the monitor finds them on, one when a tick
+    // finds them off again, with the ticks they were found on (second writers
+    // on ticks in a row make one spell).
+    const auto seenByTheMonitor =
+        std::count_if(stretches.begin() + std::ptrdiff_t(before), stretches.end(),
+                      [](const WatchedPort::BothOn& stretch) { return stretch.monitorTicks > 0; });
+    rig->runTimers(2ms); // the monitor's next look ends the last spell
+    const QStringList journal = runRows(*rig);
+    const qsizetype spells = journal.count(
+        QStringLiteral("both-lines-on: İki sürüş hattı birden açık bulundu, ikisi de kapatıldı"));
+    static const QRegularExpression end(QStringLiteral("^both-lines-on-end: ([0-9]+) tik sürdü$"));
+    int ticks = 0;
+    qsizetype ends = 0;
+    for (const QString& row : journal) {
+        if (const QRegularExpressionMatch match = end.match(row); match.hasMatch()) {
+            ticks += match.captured(1).toInt();
+            ++ends;
+        }
+    }
+    QCOMPARE(ends, spells);
+    QVERIFY(spells > kRepetitions / 2);
+    QCOMPARE(ticks, seenByTheMonitor);
     const BothOnFigures figures = figuresOf(stretches, before);
     qInfo("by hand, %s: %s", QTest::currentDataTag(), qPrintable(figures.describe()));
     if (run == Run::None) {
@@ -502,8 +541,23 @@ void TestFaults::reedStuck_data()
 {
     QTest::addColumn<Run>("forward");
     QTest::addColumn<Run>("backward");
-    QTest::newRow("manual run") << Run::ManualForward << Run::ManualBackward;
-    QTest::newRow("jog") << Run::JogForward << Run::JogBackward;
+    QTest::addColumn<QStringList>("journal");
+    QTest::newRow("manual run") << Run::ManualForward << Run::ManualBackward
+                                << QStringList{"manual-start: İleri",
+                                               "forward-end-switch",
+                                               "manual-end: İleri uç anahtarı kapandı",
+                                               "manual-start: Geri",
+                                               "manual-end: Ev uç anahtarı kapandı",
+                                               "reset-start",
+                                               "reset-end: Ev konumuna ulaşıldı"};
+    QTest::newRow("jog") << Run::JogForward << Run::JogBackward
+                         << QStringList{"jog-start",
+                                        "forward-end-switch",
+                                        "jog-end",
+                                        "jog-start",
+                                        "jog-end",
+                                        "reset-start",
+                                        "reset-end: Ev konumuna ulaşıldı"};
 }
 
 // With no level change to count, a run forward cannot reach its target: it
@@ -512,6 +566,7 @@ void TestFaults::reedStuck()
 {
     QFETCH(Run, forward);
     QFETCH(Run, backward);
+    QFETCH(QStringList, journal);
     const auto rig = rigFor(forward, 30.0, QStringLiteral("35"));
     Tanaf& w = rig->main();
     const QString angleLabel = w.motoracilbl->text();
@@ -556,6 +611,7 @@ void TestFaults::reedStuck()
     QVERIFY(!w.engine().resettmr->isEnabled());
     QVERIFY(rig->driveLinesOff());
     QVERIFY(rig->dialogs.messages.isEmpty());
+    QCOMPARE(runRows(*rig), journal);
 }
 
 void TestFaults::endSwitchStuckClosed_data()
@@ -567,39 +623,56 @@ void TestFaults::endSwitchStuckClosed_data()
     QTest::addColumn<double>("panelAfter");
     QTest::addColumn<double>("motoraciAfter");
     QTest::addColumn<QString>("monitor"); // status panel 0 while it runs, or once it stopped
+    QTest::addColumn<QStringList>("journal");
 
     // The panel and motoraci start at 30, between home at 24 and the forward
     // end at 40.
     const QString home = QStringLiteral("home-stuck-closed");
     const QString far = QStringLiteral("forward-stuck-closed");
+    const QString kRefusedMoves = QStringLiteral(
+        "report: İleri uç anahtarı kapalı: ileri hareketler başlar başlamaz duruyor");
     QTest::newRow("home closed, manual run back")
-        << home << Run::ManualBackward << "27" << true << 30.0 << 30.0 << kBackwardEnd;
+        << home << Run::ManualBackward << "27" << true << 30.0 << 30.0 << kBackwardEnd
+        << QStringList{"manual-start: Geri", "manual-end: Ev uç anahtarı kapandı"};
     // The reset takes the closed switch for home: motoraci 24, the panel at 30.
     QTest::newRow("home closed, reset")
-        << home << Run::Reset << "0" << true << 30.0 << 24.0 << kBackwardEnd;
+        << home << Run::Reset << "0" << true << 30.0 << 24.0 << kBackwardEnd
+        << QStringList{"reset-start", "reset-end: Ev konumuna ulaşıldı"};
     QTest::newRow("home closed, jog back")
-        << home << Run::JogBackward << "0" << true << 30.0 << 30.0 << kBackwardEnd;
+        << home << Run::JogBackward << "0" << true << 30.0 << 30.0 << kBackwardEnd
+        << QStringList{"jog-start", "jog-end"};
     // Away from it the runs move, and the monitor names the home end all along.
     QTest::newRow("home closed, manual run forward")
-        << home << Run::ManualForward << "33" << false << 33.0 << 33.0 << kBackwardEnd;
+        << home << Run::ManualForward << "33" << false << 33.0 << 33.0 << kBackwardEnd
+        << QStringList{"manual-start: İleri", "manual-end: Hedefe ulaşıldı"};
     QTest::newRow("home closed, jog forward")
-        << home << Run::JogForward << "0" << false << kNearLimit << 30.0 << kBackwardEnd;
+        << home << Run::JogForward << "0" << false << kNearLimit << 30.0 << kBackwardEnd
+        << QStringList{"jog-start", "forward-end-switch", "jog-end"};
     QTest::newRow("home closed, automatic run")
-        << home << Run::Automatic << "0" << false << kNearLimit << kNearLimit << kBackwardEnd;
+        << home << Run::Automatic << "0" << false << kNearLimit << kNearLimit << kBackwardEnd
+        << QStringList{"automatic-start", "move-start", "forward-end-switch",
+                       "move-end: İleri uç anahtarı kapandı", kRefusedMoves};
 
     QTest::newRow("forward closed, manual run forward")
-        << far << Run::ManualForward << "33" << true << 30.0 << 30.0 << kForwardEnd;
+        << far << Run::ManualForward << "33" << true << 30.0 << 30.0 << kForwardEnd
+        << QStringList{"manual-start: İleri", "forward-end-switch",
+                       "manual-end: İleri uç anahtarı kapandı"};
     QTest::newRow("forward closed, jog forward")
-        << far << Run::JogForward << "0" << true << 30.0 << 30.0 << kForwardEnd;
+        << far << Run::JogForward << "0" << true << 30.0 << 30.0 << kForwardEnd
+        << QStringList{"jog-start", "forward-end-switch", "jog-end"};
     // Every automatic tick starts the forward drive again; each first tick stops it.
     QTest::newRow("forward closed, automatic run")
-        << far << Run::Automatic << "0" << true << 30.0 << 30.0 << kForwardEnd;
+        << far << Run::Automatic << "0" << true << 30.0 << 30.0 << kForwardEnd
+        << QStringList{"automatic-start", "forward-end-switch", kRefusedMoves};
     QTest::newRow("forward closed, manual run back")
-        << far << Run::ManualBackward << "27" << false << 27.0 << 27.0 << kForwardEnd;
+        << far << Run::ManualBackward << "27" << false << 27.0 << 27.0 << kForwardEnd
+        << QStringList{"manual-start: Geri", "forward-end-switch", "manual-end: Hedefe ulaşıldı"};
     QTest::newRow("forward closed, reset")
-        << far << Run::Reset << "0" << false << kHome << 24.0 << kForwardEnd;
+        << far << Run::Reset << "0" << false << kHome << 24.0 << kForwardEnd
+        << QStringList{"reset-start", "forward-end-switch", "reset-end: Ev konumuna ulaşıldı"};
     QTest::newRow("forward closed, jog back")
-        << far << Run::JogBackward << "0" << false << kHome << 30.0 << kForwardEnd;
+        << far << Run::JogBackward << "0" << false << kHome << 30.0 << kForwardEnd
+        << QStringList{"jog-start", "forward-end-switch", "jog-end"};
 }
 
 void TestFaults::endSwitchStuckClosed()
@@ -611,6 +684,7 @@ void TestFaults::endSwitchStuckClosed()
     QFETCH(double, panelAfter);
     QFETCH(double, motoraciAfter);
     QFETCH(QString, monitor);
+    QFETCH(QStringList, journal);
 
     const auto rig = rigFor(run, 30.0, target);
     Tanaf& w = rig->main();
@@ -638,6 +712,8 @@ void TestFaults::endSwitchStuckClosed()
     QCOMPARE(w.manuelcalistir->text(), kManualRunIdle);
     QVERIFY(jogIdle());
     QVERIFY(rig->dialogs.messages.isEmpty());
+    rig->runTimers(2ms); // the monitor's next tick sees the jog's end
+    QCOMPARE(runRows(*rig), journal);
 }
 
 void TestFaults::endSwitchStuckOpen_data()
@@ -647,37 +723,61 @@ void TestFaults::endSwitchStuckOpen_data()
     QTest::addColumn<double>("panel");
     QTest::addColumn<QString>("target");
     QTest::addColumn<Stop>("stop");
+    QTest::addColumn<QStringList>("journal");
 
     // Each panel starts a few degrees short of the end it runs to, and the
     // manual runs' targets lie beyond that end.
     const QString far = QStringLiteral("forward-stuck-open");
     const QString home = QStringLiteral("home-stuck-open");
-    const auto row = [](const char* name, const QString& fault, Run run, Stop stop) {
+    const auto row = [](const char* name, const QString& fault, Run run, Stop stop,
+                        const QStringList& journal) {
         const bool forward = directionOf(run) > 0;
         QTest::newRow(name) << fault << run << (forward ? 37.0 : 27.0)
-                            << (forward ? QStringLiteral("60") : QStringLiteral("0")) << stop;
+                            << (forward ? QStringLiteral("60") : QStringLiteral("0")) << stop
+                            << journal;
     };
-    row("forward open, manual run, its button", far, Run::ManualForward, Stop::Button);
-    row("forward open, manual run, close", far, Run::ManualForward, Stop::Close);
-    row("forward open, manual run, motor watch", far, Run::ManualForward, Stop::MotorWatch);
-    row("forward open, jog, its button", far, Run::JogForward, Stop::Button);
-    row("forward open, jog, close", far, Run::JogForward, Stop::Close);
-    row("forward open, jog, motor watch", far, Run::JogForward, Stop::MotorWatch);
-    row("forward open, automatic run, its stop", far, Run::Automatic, Stop::AutomaticStop);
-    row("forward open, automatic run, close", far, Run::Automatic, Stop::Close);
-    row("forward open, automatic run, motor watch", far, Run::Automatic, Stop::MotorWatch);
+    const QString button = QStringLiteral("Durdur düğmesiyle durduruldu");
+    const QString all = QStringLiteral("Tüm çalışmalar durduruldu");
+    const QStringList jog{"jog-start", "jog-end"};
+    const QStringList jogWatched{"jog-start", motorWatchRow(), "jog-end"};
+    row("forward open, manual run, its button", far, Run::ManualForward, Stop::Button,
+        QStringList{"manual-start: İleri", "manual-end: " + button});
+    row("forward open, manual run, close", far, Run::ManualForward, Stop::Close,
+        QStringList{"manual-start: İleri", "manual-end: " + all});
+    row("forward open, manual run, motor watch", far, Run::ManualForward, Stop::MotorWatch,
+        QStringList{"manual-start: İleri", motorWatchRow(), "manual-end: " + all});
+    row("forward open, jog, its button", far, Run::JogForward, Stop::Button, jog);
+    row("forward open, jog, close", far, Run::JogForward, Stop::Close, jog);
+    row("forward open, jog, motor watch", far, Run::JogForward, Stop::MotorWatch, jogWatched);
+    row("forward open, automatic run, its stop", far, Run::Automatic, Stop::AutomaticStop,
+        QStringList{"automatic-start", "move-start", "move-end", "automatic-stop: " + button});
+    row("forward open, automatic run, close", far, Run::Automatic, Stop::Close,
+        QStringList{"automatic-start", "move-start", "move-end", "automatic-stop: " + all});
+    row("forward open, automatic run, motor watch", far, Run::Automatic, Stop::MotorWatch,
+        QStringList{"automatic-start", "move-start", motorWatchRow(), "move-end",
+                    "automatic-stop: " + all});
 
-    row("home open, manual run back, its button", home, Run::ManualBackward, Stop::Button);
-    row("home open, manual run back, close", home, Run::ManualBackward, Stop::Close);
+    row("home open, manual run back, its button", home, Run::ManualBackward, Stop::Button,
+        QStringList{"manual-start: Geri", "manual-end: " + button});
+    row("home open, manual run back, close", home, Run::ManualBackward, Stop::Close,
+        QStringList{"manual-start: Geri", "manual-end: " + all});
     // A reset has no button of its own: automatic run's stop abandons it.
-    row("home open, reset, automatic run's stop", home, Run::Reset, Stop::AutomaticStop);
-    row("home open, reset, close", home, Run::Reset, Stop::Close);
-    row("home open, reset, motor watch", home, Run::Reset, Stop::MotorWatch);
-    row("home open, jog back, its button", home, Run::JogBackward, Stop::Button);
-    row("home open, jog back, close", home, Run::JogBackward, Stop::Close);
+    row("home open, reset, automatic run's stop", home, Run::Reset, Stop::AutomaticStop,
+        QStringList{"reset-start", "automatic-start", "automatic-halted: Reset",
+                    "reset-end: Durduruldu", "automatic-stop: " + button});
+    row("home open, reset, close", home, Run::Reset, Stop::Close,
+        QStringList{"reset-start", "reset-end: Durduruldu"});
+    row("home open, reset, motor watch", home, Run::Reset, Stop::MotorWatch,
+        QStringList{"reset-start", motorWatchRow(), "reset-end: Durduruldu"});
+    row("home open, jog back, its button", home, Run::JogBackward, Stop::Button, jog);
+    row("home open, jog back, close", home, Run::JogBackward, Stop::Close, jog);
     row("home open, night return, automatic run's stop", home, Run::AutomaticNightReturn,
-        Stop::AutomaticStop);
-    row("home open, night return, close", home, Run::AutomaticNightReturn, Stop::Close);
+        Stop::AutomaticStop,
+        QStringList{"automatic-start", "night-return", "automatic-halted: Gece dönüşü",
+                    "reset-end: Durduruldu", "automatic-stop: " + button});
+    row("home open, night return, close", home, Run::AutomaticNightReturn, Stop::Close,
+        QStringList{"automatic-start", "night-return", "automatic-halted: Gece dönüşü",
+                    "reset-end: Durduruldu", "automatic-stop: " + all});
 }
 
 // The switch that should end the run never closes: the run drives on against
@@ -690,6 +790,7 @@ void TestFaults::endSwitchStuckOpen()
     QFETCH(double, panel);
     QFETCH(QString, target);
     QFETCH(Stop, stop);
+    QFETCH(QStringList, journal);
 
     const auto rig = rigFor(run, panel, target);
     Tanaf& w = rig->main();
@@ -746,6 +847,7 @@ void TestFaults::endSwitchStuckOpen()
     QCOMPARE(runningDriveTimers(*rig), QStringList());
     QVERIFY(rig->driveLinesOff());
     QVERIFY(rig->dialogs.messages.isEmpty());
+    QCOMPARE(runRows(*rig), journal);
 }
 
 QTEST_MAIN(TestFaults)

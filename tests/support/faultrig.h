@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/Unit1.h"
+#include "app/journalrecorder.h"
 #include "app/startup.h"
+#include "journal/journalfile.h"
 #include "port/lines.h"
 #include "port/services.h"
 #include "port/simulatedtracker.h"
@@ -14,7 +16,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdint>
@@ -164,9 +169,27 @@ struct FaultRig
                              [this, name, monitor] { port.tickDone(name, monitor); });
             schedule_.push_back({timer, monitor, std::nullopt});
         }
+        journalFile = std::make_unique<JournalFile>(
+            journalFolder.path(), [] { return QDate::currentDate(); }, std::nullopt);
+        recorder = std::make_unique<JournalRecorder>(*journalFile, w, clock);
     }
 
     Tanaf& main() const { return windows->main(); }
+
+    // The journal's events since the rig was made, each "event" or "event: text".
+    QStringList journalEvents() const
+    {
+        QStringList events;
+        QFile file(journalFile->pathOf(clock.today()));
+        if (!file.open(QIODevice::ReadOnly))
+            return events;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (const std::optional<JournalRow> row = parseJournalRow(line))
+                events << QString::fromLatin1(journalEventName(row->event)) +
+                              (row->text.isEmpty() ? QString() : QStringLiteral(": ") + row->text);
+        }
+        return events;
+    }
 
     // Stepped time: moves the motor clock on.
     void advance(std::chrono::nanoseconds step) { monotonic += step; }
@@ -208,6 +231,10 @@ struct FaultRig
     WatchedPort port;
     Services services;
     std::unique_ptr<ProgramWindows> windows;
+    // The journal as --journal keeps it.
+    QTemporaryDir journalFolder;
+    std::unique_ptr<JournalFile> journalFile;
+    std::unique_ptr<JournalRecorder> recorder;
 
 private:
     struct Scheduled
