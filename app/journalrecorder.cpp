@@ -1,6 +1,7 @@
 #include "app/journalrecorder.h"
 
 #include "app/Unit1.h"
+#include "app/emergencyoff.h"
 #include "journal/journalfile.h"
 #include "port/services.h"
 #include "toolkit/clock.h"
@@ -11,7 +12,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -33,6 +36,19 @@ std::optional<double> numberOf(const QString& text)
 
 // The report a failing write of the journal leaves in status panel 1 while it fails.
 const char kFailureCause = 0;
+
+// exit() reaches nothing but what is here; the windows' thread arms and
+// disarms it, and exit() runs on that thread too.
+JournalRecorder* armedRecorder = nullptr;
+bool exitHandlerRegistered = false;
+
+void writeExitRow()
+{
+    EmergencyOff::onExit();
+    if (JournalRecorder* recorder = std::exchange(armedRecorder, nullptr))
+        recorder->programEnded(QStringLiteral("exit() ile sona erdi (görüntü sunucusu "
+                                              "kayboldu ya da bir kitaplık programı bitirdi)"));
+}
 
 } // namespace
 
@@ -255,4 +271,16 @@ void JournalRecorder::write(JournalEvent event, const QString& text, bool sample
             &kFailureCause,
             QStringLiteral("Günlük yazılamadı: %1. İzleme sürüyor.").arg(file_.lastError()));
     }
+}
+
+JournalExitRow::JournalExitRow(JournalRecorder& recorder)
+{
+    armedRecorder = &recorder;
+    if (!std::exchange(exitHandlerRegistered, true))
+        std::atexit(writeExitRow);
+}
+
+JournalExitRow::~JournalExitRow()
+{
+    armedRecorder = nullptr;
 }

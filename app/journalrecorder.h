@@ -75,3 +75,18 @@ private:
 
 // How a program's exit status reads in its end row.
 QString programEndText(int status);
+
+// The end row of a program that exit() ends from inside (a lost display, a
+// library): written by an atexit handler while one of these is armed. The
+// handler is registered with the first one, once the journal has written a
+// row: exit handlers run in the reverse order of their registration, and
+// Qt's own statics, which a row's times need, go with theirs. It switches the
+// drive lines off first.
+class JournalExitRow
+{
+public:
+    explicit JournalExitRow(JournalRecorder& recorder);
+    ~JournalExitRow();
+    JournalExitRow(const JournalExitRow&) = delete;
+    JournalExitRow& operator=(const JournalExitRow&) = delete;
+};

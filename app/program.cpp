@@ -113,14 +113,17 @@ int runProgram(ZenitraApplication& app, const ProgramOptions& options, const Pro
             failureWatch.emplace(*realPort, dialogs, windows.main().statusReports(),
                                  !options.unattended);
         std::optional<JournalRecorder> recorder;
+        std::optional<JournalExitRow> exitRow;
         if (journal) {
             recorder.emplace(*journal, windows.main(), *clock);
             if (failureWatch)
                 recorder->nameCause(&*failureWatch, JournalEvent::PortFailure,
                                     JournalEvent::PortRecovered);
             recorder->programStarted(startText(options));
+            exitRow.emplace(*recorder);
         }
-        const auto endRow = [&recorder](int endStatus) {
+        const auto endRow = [&recorder, &exitRow](int endStatus) {
+            exitRow.reset();
             if (recorder)
                 recorder->programEnded(programEndText(endStatus));
         };

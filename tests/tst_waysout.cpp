@@ -14,9 +14,11 @@
 #include "app/commandline.h"
 #include "app/lastresort.h"
 #include "app/program.h"
+#include "journal/journalrow.h"
 #include "port/simulatedtracker.h"
 #include "toolkit/statuspanels.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -294,7 +296,8 @@ class Child
 {
 public:
     Child(bool automatic, const WayOut& way, const QTemporaryDir& dir, const QString& display)
-        : way_(way), log_(dir.filePath(QStringLiteral("state.log")))
+        : way_(way), log_(dir.filePath(QStringLiteral("state.log"))),
+          journal_(dir.filePath(QStringLiteral("journal")))
     {
         QStringList arguments{QString::fromLatin1(kChild),
                               automatic ? QStringLiteral("automatic") : QStringLiteral("manual"),
@@ -304,7 +307,8 @@ public:
         else
             arguments << QStringLiteral("-platform") << QStringLiteral("offscreen");
         arguments << QStringLiteral("--sim-log") << log_ << QStringLiteral("--sim-clock")
-                  << QStringLiteral("2007-06-21T14:30:00");
+                  << QStringLiteral("2007-06-21T14:30:00") << QStringLiteral("--journal")
+                  << journal_;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         if (!display.isEmpty())
             environment.insert(QStringLiteral("DISPLAY"), display);
@@ -391,9 +395,25 @@ public:
     std::optional<nanoseconds> event() const { return event_; }
     bool started() const { return t0_.has_value(); }
 
+    // The journal's last row, "event: text".
+    QString lastJournalRow() const
+    {
+        QFile file(QDir(journal_).filePath(QStringLiteral("2007-06-21.csv")));
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("(no journal)");
+        QString last;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (const std::optional<JournalRow> row = parseJournalRow(line))
+                last = QString::fromLatin1(journalEventName(row->event)) + QStringLiteral(": ") +
+                       row->text;
+        }
+        return last;
+    }
+
 private:
     WayOut way_;
     QString log_;
+    QString journal_;
     QProcess program_;
     std::optional<nanoseconds> t0_;
     std::optional<nanoseconds> event_;
@@ -651,6 +671,34 @@ std::optional<Outcome> TestWaysOut::runOnce(bool automatic, const WayOut& way, i
         }();
         break;
     }
+    if (QTest::currentTestFailed())
+        return std::nullopt;
+
+    // The journal's end row: how it ended, where the program could still write one.
+    [&] {
+        const QString last = child.lastJournalRow();
+        const auto endedBy = [](int signalNumber) {
+            return QStringLiteral("program-end: SIG%1 sinyaliyle sona erdi")
+                .arg(QLatin1String(sigabbrev_np(signalNumber)));
+        };
+        switch (way.kind) {
+        case Kind::Terminate:
+            QCOMPARE(last, endedBy(way.signalNumber));
+            break;
+        case Kind::DefaultCrash: // a crash handler writes nothing but the off byte
+        case Kind::Blocked:      // the drive guard ends it; the windows' thread never returns
+            QVERIFY2(!last.startsWith(QLatin1String("program-end")), qPrintable(last));
+            break;
+        case Kind::Exit:
+        case Kind::DisplayLost:
+            QVERIFY2(last.startsWith(QLatin1String("program-end: exit() ile sona erdi")),
+                     qPrintable(last));
+            break;
+        default:
+            QCOMPARE(last, endedBy(SIGTERM));
+            break;
+        }
+    }();
     if (QTest::currentTestFailed())
         return std::nullopt;
 
