@@ -1,6 +1,9 @@
 // The real program on the simulated tracker, run as a separate process.
 
+#include "journal/journalrow.h"
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -104,6 +107,7 @@ private slots:
     void refusedStarts();
     void stateLogIsOnDiskAsItHappens_data();
     void stateLogIsOnDiskAsItHappens();
+    void helpMakesNoJournalFolder();
 };
 
 void TestEndToEnd::signalSwitchesTheDriveLinesOff_data()
@@ -205,6 +209,10 @@ void TestEndToEnd::refusedStarts_data()
         << 1
         << QStringLiteral(
                "cannot write the state log '/dev/stdout': /dev/stdout is no regular file");
+    QTest::newRow("journal folder that cannot be made")
+        << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                       QStringLiteral("--journal"), QStringLiteral("/dev/null/journal")}
+        << 2 << QStringLiteral("Günlük klasörü kullanılamıyor: /dev/null/journal");
     QTest::newRow("state log that is a device")
         << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"),
                        QStringLiteral("--sim-log"), QStringLiteral("/dev/null")}
@@ -244,6 +252,8 @@ void TestEndToEnd::stateLogIsOnDiskAsItHappens()
     QTemporaryDir dir;
     writeEmptyPlacesFile(dir);
     const QString log = dir.filePath(QStringLiteral("state.log"));
+    const QString journal = dir.filePath(QStringLiteral("journal"));
+    const QString journalDay = QDir(journal).filePath(QStringLiteral("2007-06-21.csv"));
     const QDateTime clockStart(QDate(2007, 6, 21), QTime(5, 0, 0));
     QProcess program;
     program.setWorkingDirectory(dir.path());
@@ -255,7 +265,7 @@ void TestEndToEnd::stateLogIsOnDiskAsItHappens()
                    QStringLiteral("--sim-log"), log, QStringLiteral("--sim-clock"),
                    clockStart.toString(Qt::ISODate), QStringLiteral("--sim-clock-rate"),
                    QStringLiteral("60"), QStringLiteral("--sim-fault"),
-                   QStringLiteral("home-stuck-open")});
+                   QStringLiteral("home-stuck-open"), QStringLiteral("--journal"), journal});
     QVERIFY(program.waitForStarted());
     // It catches signals only once the simulator and its log are set up.
     QTRY_VERIFY_WITH_TIMEOUT(catches(program.processId(), SIGTERM), 30000);
@@ -275,15 +285,25 @@ void TestEndToEnd::stateLogIsOnDiskAsItHappens()
     // there by now; anything after it is the way out's.
     running = logLines(log);
     QCOMPARE(running.first(), first);
+    // So is the journal's every row, each whole.
+    const QStringList journalRunning = logLines(journalDay);
+    QVERIFY(journalRunning.size() >= 2); // the header, the start
+    for (const QString& row : journalRunning.mid(1))
+        QVERIFY2(parseJournalRow(row.toUtf8()), qPrintable(row));
     ::kill(static_cast<pid_t>(program.processId()), signalNumber);
     QVERIFY(program.waitForFinished(10000));
 
     const QStringList after = logLines(log);
     QCOMPARE(after.mid(0, running.size()), running); // nothing lost, nothing rewritten
+    const QStringList journalAfter = logLines(journalDay);
+    QCOMPARE(journalAfter.mid(0, journalRunning.size()), journalRunning);
     if (signalNumber == SIGKILL) {
         QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(journalAfter, journalRunning); // no end row: nothing runs on the way out
         return;
     }
+    QVERIFY2(journalAfter.last().contains(QLatin1String(",program-end,")),
+             qPrintable(journalAfter.last()));
     // The way out ran to its end, the sanitizers' leak check included.
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 128 + signalNumber);
@@ -293,6 +313,18 @@ void TestEndToEnd::stateLogIsOnDiskAsItHappens()
         QVERIFY2(secondsOf(line) >= secondsOf(first) + 1.5, qPrintable(line));
         QVERIFY2(clockOf(first).secsTo(clockOf(line)) >= 60 * 1.5 - 1, qPrintable(line));
     }
+}
+
+// The folder is made when the program starts running, not to answer --help.
+void TestEndToEnd::helpMakesNoJournalFolder()
+{
+    QTemporaryDir dir;
+    const QString journal = dir.filePath(QStringLiteral("state/journal"));
+    QProcess program;
+    program.start(programPath(), {QStringLiteral("--journal"), journal, QStringLiteral("--help")});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("state"))));
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)
