@@ -34,6 +34,9 @@ std::optional<double> numberOf(const QString& text)
     }
 }
 
+// How often the monitor's ticks look at the place fields: once a second.
+constexpr int kPlaceLookTicks = 1000;
+
 // The report a failing write of the journal leaves in status panel 1 while it fails.
 const char kFailureCause = 0;
 
@@ -111,8 +114,12 @@ void JournalRecorder::afterHandler(TrackerEngine::Handler handler)
 {
     const TrackerEngine& engine = window_.engine();
     RunSnapshot now = runSnapshotOf(engine, last_.targetConverts);
-    if (handler == TrackerEngine::Handler::Monitor)
+    if (handler == TrackerEngine::Handler::Monitor) {
         watchBothDrivesOn(now);
+        // A place picked or typed over is written within a second, run or no run.
+        if (++monitorTicks_ % kPlaceLookTicks == 0)
+            notePlace();
+    }
     if (handler == TrackerEngine::Handler::AutomaticTick) {
         notePlace();
         sampleEachMinute();

@@ -68,6 +68,7 @@ private:
     std::unordered_map<const void*, NamedCause> named_;
     std::unordered_map<const void*, HeldReport> held_;
     int bothDrivesOnTicks_ = 0;
+    int monitorTicks_ = 0;
     int refusedMoves_ = 0;       // automatic moves stopped at once by the forward end switch
     bool inRefusedMove_ = false; // ... one of them under way
     bool reportingFailure_ = false;

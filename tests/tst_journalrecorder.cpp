@@ -1,0 +1,90 @@
+// The journal as the program keeps it, on the whole program's windows: the
+// place in use as the operator changes it, and a disk that fills up.
+
+#include "support/faultrig.h"
+
+#include "toolkit/statuspanels.h"
+
+#include <QPushButton>
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+using namespace std::chrono_literals;
+
+class TestJournalRecorder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void placeChangesAreWrittenWithinASecond();
+    void aFullDiskIsToldOnceAndTrackingGoesOn();
+};
+
+void TestJournalRecorder::initTestCase()
+{
+    // As main() does: a write past the size limit fails instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void TestJournalRecorder::placeChangesAreWrittenWithinASecond()
+{
+    FaultRig rig;
+    Tanaf& w = rig.main();
+    w.enlemedit->setText(QStringLiteral("41"));
+    w.boylamedit->setText(QStringLiteral("29"));
+    rig.runTimers(1100ms);
+    w.boylamedit->setText(QStringLiteral("28"));
+    rig.runTimers(1100ms);
+    rig.runTimers(1100ms); // nothing changed: no row
+    QStringList places = rig.journalEvents().filter(QStringLiteral("place:"));
+    QCOMPARE(places.size(), 2);
+    QVERIFY2(places[0].contains(QStringLiteral("enlem=41.0000; boylam=29.0000")),
+             qPrintable(places[0]));
+    QVERIFY2(places[1].contains(QStringLiteral("boylam=28.0000")), qPrintable(places[1]));
+}
+
+// The file stops growing past the size limit: the report comes once, the
+// run goes on, and the first row written again takes it away.
+void TestJournalRecorder::aFullDiskIsToldOnceAndTrackingGoesOn()
+{
+    FaultRig rig(SimulatorSettings{}, FaultRig::Time::Stepped);
+    Tanaf& w = rig.main();
+    w.saataciedit->setText(QStringLiteral("100"));
+    rig.runTimers(5ms);
+    rlimit previous{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &previous) == 0);
+    const QString day = rig.journalFile->pathOf(rig.clock.today());
+    const auto size = rlim_t(QFileInfo(day).size() + 10);
+    rlimit full{size, previous.rlim_max};
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &full) == 0);
+
+    w.manuelcalistirClick(w.manuelcalistir);
+    rig.runTimers(200ms);
+    const QString told = w.Durum->panelText(1);
+    QVERIFY2(told.startsWith(QStringLiteral("Günlük yazılamadı: ")) && told.contains(day),
+             qPrintable(told));
+    w.manuelcalistirClick(w.manuelcalistir); // its stop: a second failing row, the same report
+    rig.runTimers(5ms);
+    QCOMPARE(w.Durum->panelText(1), told);
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &previous) == 0);
+    QVERIFY(rig.tracker.trueAngle() > 24.5); // the run went on without its rows
+    QVERIFY(rig.driveLinesOff());
+
+    w.manuelcalistirClick(w.manuelcalistir);
+    rig.runTimers(5ms);
+    QVERIFY2(!w.Durum->panelText(1).startsWith(QStringLiteral("Günlük yazılamadı")),
+             qPrintable(w.Durum->panelText(1)));
+    QVERIFY(rig.journalEvents().last().startsWith(QStringLiteral("manual-start")));
+    w.manuelcalistirClick(w.manuelcalistir);
+}
+
+QTEST_MAIN(TestJournalRecorder)
+#include "tst_journalrecorder.moc"
