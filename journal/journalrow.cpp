@@ -116,7 +116,7 @@ std::optional<std::optional<double>> numberOf(const QByteArray& field)
 {
     if (field.isEmpty())
         return std::optional<double>();
-    static const QRegularExpression number(QStringLiteral("^-?[0-9]{1,6}(\\.[0-9]{1,9})?$"));
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]{1,400}(\\.[0-9]{1,9})?$"));
     const QString text = QString::fromLatin1(field);
     if (!number.match(text).hasMatch())
         return std::nullopt;

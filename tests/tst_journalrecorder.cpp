@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <sys/resource.h>
@@ -26,6 +27,7 @@ private slots:
     void initTestCase();
     void placeChangesAreWrittenWithinASecond();
     void aFullDiskIsToldOnceAndTrackingGoesOn();
+    void aSunMessageOnEveryTickIsTwoRows();
 };
 
 void TestJournalRecorder::initTestCase()
@@ -84,6 +86,32 @@ void TestJournalRecorder::aFullDiskIsToldOnceAndTrackingGoesOn()
              qPrintable(w.Durum->panelText(1)));
     QVERIFY(rig.journalEvents().last().startsWith(QStringLiteral("manual-start")));
     w.manuelcalistirClick(w.manuelcalistir);
+}
+
+// Far in the north at midsummer every automatic tick's calculation says the
+// sun never sets: one row when it begins, one with its count when it ends.
+void TestJournalRecorder::aSunMessageOnEveryTickIsTwoRows()
+{
+    FaultRig rig;
+    Tanaf& w = rig.main();
+    w.enlemedit->setText(QStringLiteral("80"));
+    w.boylamedit->setText(QStringLiteral("20"));
+    w.otomatikcalistirClick(w.otomatikcalistir);
+    rig.runTimers(200ms);
+    w.enlemedit->setText(QStringLiteral("40"));
+    rig.runTimers(20ms);
+    w.otomatikcalistirClick(w.otomatikcalistir);
+    rig.runTimers(5ms);
+
+    const QStringList rows = rig.journalEvents();
+    const QStringList messages = rows.filter(QStringLiteral("sun-message"));
+    QCOMPARE(messages.size(), 2);
+    QVERIFY2(messages[0].startsWith(QStringLiteral("sun-message: Güneş asla batmayacak")),
+             qPrintable(messages[0]));
+    static const QRegularExpression end(QStringLiteral("^sun-message-end: ([0-9]+) tik sürdü$"));
+    const QRegularExpressionMatch match = end.match(messages[1]);
+    QVERIFY2(match.hasMatch(), qPrintable(messages[1]));
+    QVERIFY(match.captured(1).toInt() > 20); // an automatic tick every 2 ms
 }
 
 QTEST_MAIN(TestJournalRecorder)

@@ -67,6 +67,13 @@ void TestJournalRow::rowsComeBackAsWritten_data()
         << greenwich
         << QByteArray("2026-06-21T10:00:01.250+00:00,2026-06-21T12:59:59.005,"
                       "sample,95.250,96.125,00000,,72.500,180.004\n");
+    JournalRow huge = sampleRow();
+    huge.motorAngle = 1234567.5; // typed into the angle dialog
+    huge.targetAngle = -1e20;
+    QTest::newRow("angles of many digits")
+        << huge
+        << QByteArray("2026-06-21T13:00:01.250+03:00,2026-06-21T12:59:59.005,sample,1234567.500,"
+                      "-100000000000000000000.000,00000,,72.500,180.004\n");
     QTest::newRow("west of Greenwich, a negative angle, no lines")
         << west
         << QByteArray("2026-01-02T23:59:59.999-05:00,2026-06-21T12:59:59.005,program-end,-3.500,"
