@@ -54,9 +54,11 @@
 
 #include "app/Unit1.h"
 #include "app/commandline.h"
+#include "app/journalrecorder.h"
 #include "app/lastresort.h"
 #include "app/simulationcontrol.h"
 #include "app/startup.h"
+#include "journal/journalfile.h"
 #include "port/driveguard.h"
 #include "port/lines.h"
 #include "port/services.h"
@@ -69,12 +71,16 @@
 #include "toolkit/windowtimer.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMap>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -207,17 +213,43 @@ private:
     PortBackend& inner_;
 };
 
+// The operator's journal of a Program: its day files in a folder of their
+// own, removed with it.
+struct BenchJournal
+{
+    QTemporaryDir folder;
+    JournalFile file{folder.path(), [] { return QDate::currentDate(); }, std::nullopt};
+    std::optional<JournalRecorder> recorder;
+
+    // The rows in the day files so far, the header lines left out.
+    long long rows() const
+    {
+        long long lines = 0;
+        long long files = 0;
+        for (const QFileInfo& day : QDir(folder.path()).entryInfoList(QDir::Files)) {
+            QFile text(day.filePath());
+            if (!text.open(QIODevice::ReadOnly))
+                continue;
+            ++files;
+            lines += text.readAll().count('\n');
+        }
+        return lines - files;
+    }
+};
+
 // The program as main() puts it together on the simulated tracker, shown, with
-// a place typed in and a program clock that runs in real time from kAfternoon.
-// With a guard it stands between the windows and the tracker as in
-// runProgram(); the other handlers runProgram() installs there (signals,
-// termination) are left out, since nothing here sends a signal.
+// a place typed in and a program clock that runs from kAfternoon in real time,
+// or `clockRate` times faster. With a guard it stands between the windows and
+// the tracker as in runProgram(); the other handlers runProgram() installs
+// there (signals, termination) are left out, since nothing here sends a
+// signal. With a journal it follows the windows as in runProgram(), from its
+// start row on.
 class Program
 {
 public:
     Program(ZenitraApplication& app, RecordingDialogs& dialogs, SimulatorSettings settings,
-            Guard guard = Guard::Without)
-        : app_(app), clock_(kAfternoon, 1.0), tracker_(settings),
+            Guard guard = Guard::Without, double clockRate = 1.0, bool journal = false)
+        : app_(app), clock_(kAfternoon, clockRate), tracker_(settings),
           guard_(guard == Guard::With ? makeGuard() : nullptr),
           counter_(guard == Guard::CountedWithout ? std::make_unique<CountingPort>(tracker_)
                                                   : nullptr),
@@ -232,12 +264,18 @@ public:
         setText(window.boylamedit, kLongitude);
         selectQuietly(window.saatdilimiedit, kZoneItem);
         selectQuietly(window.gunisigiedit, kDaylightSaving);
+        if (journal) {
+            journal_ = std::make_unique<BenchJournal>();
+            journal_->recorder.emplace(journal_->file, window, clock_);
+            journal_->recorder->programStarted(QStringLiteral("bench_timers"));
+        }
         window.show();
     }
 
     ~Program()
     {
         driveLinesOff(port());
+        journal_.reset();
         windows_.reset();
         app_.setSafeStop({});
     }
@@ -258,6 +296,8 @@ public:
     }
     const DriveGuard* guard() const { return guard_.get(); }
     const CountingPort* counter() const { return counter_.get(); }
+    // None without a journal.
+    BenchJournal* journal() const { return journal_.get(); }
     // The guard's thread, if it was told apart from the others.
     std::optional<pid_t> guardThread() const { return guardThread_; }
 
@@ -285,6 +325,7 @@ private:
     std::unique_ptr<CountingPort> counter_;
     Services services_;
     std::unique_ptr<ProgramWindows> windows_;
+    std::unique_ptr<BenchJournal> journal_;
 };
 
 std::vector<WindowTimer*> allTimers(const Tanaf& window)
@@ -853,28 +894,30 @@ std::optional<ThreadUse> threadUse(pid_t thread)
     return use;
 }
 
-enum class GuardState
+enum class CaseState
 {
     Idle,
     Automatic
 };
 
-struct GuardSample
+struct CaseSample
 {
     bool valid = false;
     double percent = 0; // the process, of one core
     nanoseconds wall{0};
     std::optional<ThreadUse> guardThread; // over the same stretch
+    long long passes = 0;                 // handlers that told `handled`, when counted
+    std::optional<long long> journalRows; // the rows the journal wrote
 };
 
 // The process's CPU over `length`, and the guard's thread's apart from it.
-GuardSample sampleCpu(const Program& program, milliseconds length)
+CaseSample sampleCpu(const Program& program, milliseconds length)
 {
     const std::optional<pid_t> thread = program.guardThread();
     const std::optional<ThreadUse> threadBefore =
         thread ? threadUse(*thread) : std::optional<ThreadUse>{};
     const nanoseconds before = processCpuTime();
-    GuardSample sample;
+    CaseSample sample;
     sample.wall = runFor(length);
     sample.percent = 100.0 * seconds(processCpuTime() - before) / seconds(sample.wall);
     if (threadBefore) {
@@ -886,34 +929,55 @@ GuardSample sampleCpu(const Program& program, milliseconds length)
     return sample;
 }
 
+// What a case of sections 4 and 5 runs on.
+struct CaseSetup
+{
+    CaseState state = CaseState::Idle;
+    Guard guard = Guard::Without;
+    double clockRate = 1.0;
+    bool journal = false;
+    // Counts the handlers' passes and the journal's rows, with and without it alike.
+    bool countPasses = false;
+    QString which; // "with the guard", as the notes name the case
+};
+
 // One case on a fresh set of windows: at rest as after the start, or with
 // automatic run driving forward. The start's own work settles first, as in 2.
-GuardSample measureGuardCase(ZenitraApplication& app, RecordingDialogs& dialogs, GuardState state,
-                             Guard guard, milliseconds length)
+CaseSample measureCase(ZenitraApplication& app, RecordingDialogs& dialogs, const CaseSetup& setup,
+                       milliseconds length)
 {
-    Program program(app, dialogs, SimulatorSettings{}, guard);
+    Program program(app, dialogs, SimulatorSettings{}, setup.guard, setup.clockRate, setup.journal);
     Tanaf& window = program.main();
-    const QString which = guard == Guard::With ? QStringLiteral("with the guard")
-                                               : QStringLiteral("without the guard");
     runFor(length / 3);
-    if (state == GuardState::Automatic) {
+    if (setup.state == CaseState::Automatic) {
         if (!startAutomaticRun(program))
             return {};
         runFor(length / 3);
     }
-    GuardSample sample = sampleCpu(program, length);
-    if (state == GuardState::Automatic) {
+    long long passes = 0;
+    QMetaObject::Connection counting;
+    if (setup.countPasses)
+        counting = QObject::connect(&window.engine(), &TrackerEngine::handled, &window,
+                                    [&passes] { ++passes; });
+    const std::optional<long long> rowsBefore =
+        program.journal() ? std::optional(program.journal()->rows()) : std::nullopt;
+    CaseSample sample = sampleCpu(program, length);
+    if (rowsBefore)
+        sample.journalRows = program.journal()->rows() - *rowsBefore;
+    QObject::disconnect(counting);
+    sample.passes = passes;
+    if (setup.state == CaseState::Automatic) {
         if (!window.engine().ileritmr->isEnabled() || !program.tracker().forwardDrive())
             note(QStringLiteral("automatic run %1 had stopped driving before the end of the "
                                 "measurement: %2")
-                     .arg(which, describeState(program)));
+                     .arg(setup.which, describeState(program)));
         stopAutomaticRun(window);
     } else if (program.tracker().forwardDrive() || program.tracker().backwardDrive()) {
         note(QStringLiteral("a drive line was on at rest %1: %2")
-                 .arg(which, describeState(program)));
+                 .arg(setup.which, describeState(program)));
     }
     if (!window.engine().guvenliktmr->isEnabled())
-        note(QStringLiteral("the monitor was stopped %1").arg(which));
+        note(QStringLiteral("the monitor was stopped %1").arg(setup.which));
     if (const DriveGuard* driveGuard = program.guard(); driveGuard && driveGuard->trips() > 0)
         note(QStringLiteral("the guard found the windows' thread silent %1 times")
                  .arg(driveGuard->trips()));
@@ -932,15 +996,14 @@ struct GuardCallCosts
 // Nanoseconds a call of each, the least of a few tries taken in turn: warm
 // caches and an uncontended lock, so a floor under what a tick pays.
 template <typename First, typename Second>
-std::pair<double, double> nanosecondsPerCall(First&& first, Second&& second)
+std::pair<double, double> nanosecondsPerCall(First&& first, Second&& second, int calls = 100000)
 {
-    constexpr int kCalls = 100000;
     constexpr int kTries = 9;
-    const auto perCall = [](auto& call) {
+    const auto perCall = [calls](auto& call) {
         const Steady::time_point start = Steady::now();
-        for (int i = 0; i < kCalls; ++i)
+        for (int i = 0; i < calls; ++i)
             call();
-        return std::chrono::duration<double, std::nano>(Steady::now() - start).count() / kCalls;
+        return std::chrono::duration<double, std::nano>(Steady::now() - start).count() / calls;
     };
     std::pair<double, double> least{INFINITY, INFINITY};
     for (int i = 0; i < kTries; ++i) {
@@ -981,12 +1044,12 @@ struct PortCalls
     double monitorTicks = 0;
 };
 
-PortCalls countPortCalls(ZenitraApplication& app, RecordingDialogs& dialogs, GuardState state,
+PortCalls countPortCalls(ZenitraApplication& app, RecordingDialogs& dialogs, CaseState state,
                          milliseconds length)
 {
     Program program(app, dialogs, SimulatorSettings{}, Guard::CountedWithout);
     runFor(length / 3);
-    if (state == GuardState::Automatic) {
+    if (state == CaseState::Automatic) {
         if (!startAutomaticRun(program))
             return {};
         runFor(length / 3);
@@ -1002,7 +1065,7 @@ PortCalls countPortCalls(ZenitraApplication& app, RecordingDialogs& dialogs, Gua
     calls.reads = double(counter.reads - reads) / wall;
     calls.writes = double(counter.writes - writes) / wall;
     calls.monitorTicks = double(monitor.ticks) / wall;
-    if (state == GuardState::Automatic)
+    if (state == CaseState::Automatic)
         stopAutomaticRun(program.main());
     return calls;
 }
@@ -1011,11 +1074,19 @@ struct GuardFigures
 {
     int rounds = 0;
     // [state][without, with], one sample a round.
-    std::array<std::array<std::vector<GuardSample>, 2>, 2> samples;
+    std::array<std::array<std::vector<CaseSample>, 2>, 2> samples;
     bool threadKnown = true;
     GuardCallCosts costs;
     std::array<PortCalls, 2> calls; // [state]
 };
+
+// Without and with (false, true) for a round: the first of each pair changes
+// from round to round, so that a drift of the machine's load does not land on
+// one side.
+std::array<bool, 2> sidesInTurn(int round)
+{
+    return round % 2 == 0 ? std::array{false, true} : std::array{true, false};
+}
 
 GuardFigures measureGuard(ZenitraApplication& app, RecordingDialogs& dialogs, int rounds,
                           milliseconds length)
@@ -1023,15 +1094,19 @@ GuardFigures measureGuard(ZenitraApplication& app, RecordingDialogs& dialogs, in
     GuardFigures figures;
     figures.rounds = rounds;
     figures.costs = measureGuardCalls();
-    for (const GuardState state : {GuardState::Idle, GuardState::Automatic})
+    for (const CaseState state : {CaseState::Idle, CaseState::Automatic})
         figures.calls[static_cast<std::size_t>(state)] =
             countPortCalls(app, dialogs, state, length);
     for (int round = 0; round < rounds; ++round) {
-        const std::array<Guard, 2> order = round % 2 == 0 ? std::array{Guard::Without, Guard::With}
-                                                          : std::array{Guard::With, Guard::Without};
-        for (const GuardState state : {GuardState::Idle, GuardState::Automatic}) {
-            for (const Guard guard : order) {
-                GuardSample sample = measureGuardCase(app, dialogs, state, guard, length);
+        for (const CaseState state : {CaseState::Idle, CaseState::Automatic}) {
+            for (const bool with : sidesInTurn(round)) {
+                const Guard guard = with ? Guard::With : Guard::Without;
+                CaseSetup setup;
+                setup.state = state;
+                setup.guard = guard;
+                setup.which = guard == Guard::With ? QStringLiteral("with the guard")
+                                                   : QStringLiteral("without the guard");
+                CaseSample sample = measureCase(app, dialogs, setup, length);
                 if (guard == Guard::With && sample.valid && !sample.guardThread)
                     figures.threadKnown = false;
                 figures.samples[static_cast<std::size_t>(state)][static_cast<std::size_t>(guard)]
@@ -1065,6 +1140,56 @@ QString seriesText(const std::vector<std::optional<double>>& values)
     return texts.join(QLatin1Char(' '));
 }
 
+std::optional<double> median(const std::vector<std::optional<double>>& values)
+{
+    std::vector<double> known;
+    for (const std::optional<double>& value : values) {
+        if (value)
+            known.push_back(*value);
+    }
+    return median(std::move(known));
+}
+
+// One case's rounds side by side: the process's CPU without and with, and
+// the difference within each round where both were measured.
+struct PairedRounds
+{
+    std::vector<std::optional<double>> without, with, added;
+};
+
+PairedRounds pairRounds(const std::vector<CaseSample>& without, const std::vector<CaseSample>& with)
+{
+    const auto of = [](const CaseSample& sample) {
+        return sample.valid ? std::optional<double>(sample.percent) : std::nullopt;
+    };
+    PairedRounds paired;
+    for (std::size_t round = 0; round < std::min(without.size(), with.size()); ++round) {
+        const std::optional<double> a = of(without[round]);
+        const std::optional<double> b = of(with[round]);
+        paired.without.push_back(a);
+        paired.with.push_back(b);
+        paired.added.push_back(a && b ? std::optional<double>(*b - *a) : std::nullopt);
+    }
+    return paired;
+}
+
+// "0.2  ok" beside a median added cost; nothing without one.
+QString aimVerdict(std::optional<double> added, double aim)
+{
+    if (!added)
+        return {};
+    return QStringLiteral("%1  %2")
+        .arg(aim, 4, 'f', 1)
+        .arg(*added <= aim ? QStringLiteral("ok") : QStringLiteral("above"));
+}
+
+void printRoundByRound(const QString& label, const PairedRounds& rounds, const QString& more = {})
+{
+    printLine(QStringLiteral("  %1, round by round: without %2; with %3; added %4%5")
+                  .arg(label, seriesText(rounds.without), seriesText(rounds.with),
+                       seriesText(rounds.added), more));
+}
+
 void printGuard(const GuardFigures& figures)
 {
     constexpr double kAim = 0.2;
@@ -1081,60 +1206,36 @@ void printGuard(const GuardFigures& figures)
     struct Detail
     {
         QString state;
-        std::vector<std::optional<double>> without, with, added;
+        PairedRounds rounds;
         nanoseconds threadCpu{0};
         long long threadSleeps = 0;
         nanoseconds threadWall{0};
     };
     std::vector<Detail> details;
-    for (const GuardState state : {GuardState::Idle, GuardState::Automatic}) {
+    for (const CaseState state : {CaseState::Idle, CaseState::Automatic}) {
         const auto& bySide = figures.samples[static_cast<std::size_t>(state)];
         Detail detail;
-        detail.state = state == GuardState::Idle ? QStringLiteral("idle (monitor)")
-                                                 : QStringLiteral("automatic run");
-        std::vector<double> without, with, added;
-        for (std::size_t round = 0; round < bySide[0].size(); ++round) {
-            const GuardSample& a = bySide[0][round];
-            const GuardSample& b = bySide[1][round];
-            const auto of = [](const GuardSample& sample) {
-                return sample.valid ? std::optional<double>(sample.percent) : std::nullopt;
-            };
-            detail.without.push_back(of(a));
-            detail.with.push_back(of(b));
-            detail.added.push_back(a.valid && b.valid ? std::optional<double>(b.percent - a.percent)
-                                                      : std::nullopt);
-            if (a.valid)
-                without.push_back(a.percent);
-            if (b.valid)
-                with.push_back(b.percent);
-            if (a.valid && b.valid)
-                added.push_back(b.percent - a.percent);
+        detail.state = state == CaseState::Idle ? QStringLiteral("idle (monitor)")
+                                                : QStringLiteral("automatic run");
+        detail.rounds = pairRounds(bySide[0], bySide[1]);
+        for (const CaseSample& b : bySide[1]) {
             if (b.guardThread) {
                 detail.threadCpu += b.guardThread->cpu;
                 detail.threadSleeps += b.guardThread->sleeps;
                 detail.threadWall += b.wall;
             }
         }
-        const std::optional<double> addedMedian = median(added);
-        QString verdict;
-        if (addedMedian)
-            verdict =
-                QStringLiteral("%1  %2")
-                    .arg(kAim, 4, 'f', 1)
-                    .arg(*addedMedian <= kAim ? QStringLiteral("ok") : QStringLiteral("above"));
+        const std::optional<double> addedMedian = median(detail.rounds.added);
         printLine(QStringLiteral("%1 %2 %3 %4   %5")
                       .arg(detail.state, -20)
-                      .arg(figureText(median(without), 13))
-                      .arg(figureText(median(with), 12))
+                      .arg(figureText(median(detail.rounds.without), 13))
+                      .arg(figureText(median(detail.rounds.with), 12))
                       .arg(figureText(addedMedian, 20))
-                      .arg(verdict));
+                      .arg(aimVerdict(addedMedian, kAim)));
         details.push_back(detail);
     }
-    for (const Detail& detail : details) {
-        printLine(QStringLiteral("  %1, round by round: without %2; with %3; added %4")
-                      .arg(detail.state, seriesText(detail.without), seriesText(detail.with),
-                           seriesText(detail.added)));
-    }
+    for (const Detail& detail : details)
+        printRoundByRound(detail.state, detail.rounds);
     std::array<std::optional<double>, 2> threadPercent;
     if (!figures.threadKnown)
         printLine(QStringLiteral("  the guard's thread could not be told apart or read in /proc"));
@@ -1185,6 +1286,142 @@ void printGuard(const GuardFigures& figures)
 }
 
 // ---------------------------------------------------------------------------
+// The journal's cost
+
+// The program clock's rates measured: real time, and one at which a minute's
+// sample row comes every 50 ms and automatic run moves the panel often.
+constexpr std::array kJournalClockRates{1.0, 1200.0};
+
+// What the journal costs on the windows' thread, in a tight loop: one pass
+// after a handler that finds nothing changed (the monitor's common case), in
+// nanoseconds, and one row formatted and written to its day file.
+struct JournalCallCosts
+{
+    double pass = 0;
+    double row = 0;
+};
+
+// On a fresh set of windows at rest with the journal on.
+JournalCallCosts measureJournalCalls(ZenitraApplication& app, RecordingDialogs& dialogs)
+{
+    // A row is a write(2): fewer of them than the loops above, so that the day
+    // file stays a few megabytes.
+    constexpr int kRowCalls = 2000;
+    Program program(app, dialogs, SimulatorSettings{}, Guard::Without, 1.0, true);
+    TrackerEngine& engine = program.main().engine();
+    JournalRecorder& recorder = *program.journal()->recorder;
+    runFor(200ms);
+    volatile int sink = 0;
+    JournalCallCosts costs;
+    const auto [nothing, pass] = nanosecondsPerCall(
+        [&] { sink = 0; }, [&] { emit engine.handled(TrackerEngine::Handler::Monitor); });
+    costs.pass = pass - nothing;
+    const QString endText = programEndText(0);
+    const auto [nothingMore, row] =
+        nanosecondsPerCall([&] { sink = 0; }, [&] { recorder.programEnded(endText); }, kRowCalls);
+    costs.row = row - nothingMore;
+    return costs;
+}
+
+struct JournalFigures
+{
+    int rounds = 0;
+    // [rate][without, with], one sample a round.
+    std::array<std::array<std::vector<CaseSample>, 2>, kJournalClockRates.size()> samples;
+    JournalCallCosts costs;
+};
+
+JournalFigures measureJournal(ZenitraApplication& app, RecordingDialogs& dialogs, int rounds,
+                              milliseconds length)
+{
+    JournalFigures figures;
+    figures.rounds = rounds;
+    figures.costs = measureJournalCalls(app, dialogs);
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t rate = 0; rate < kJournalClockRates.size(); ++rate) {
+            for (const bool with : sidesInTurn(round)) {
+                CaseSetup setup;
+                setup.state = CaseState::Automatic;
+                setup.clockRate = kJournalClockRates[rate];
+                setup.journal = with;
+                setup.countPasses = true;
+                setup.which = QStringLiteral("%1 the journal at clock rate %2")
+                                  .arg(with ? QStringLiteral("with") : QStringLiteral("without"))
+                                  .arg(setup.clockRate);
+                figures.samples[rate][with ? 1 : 0].push_back(
+                    measureCase(app, dialogs, setup, length));
+            }
+        }
+    }
+    return figures;
+}
+
+void printJournal(const JournalFigures& figures)
+{
+    constexpr double kAim = 0.2;
+    printLine(QStringLiteral("\n5. The journal's cost, percent of one core: automatic run "
+                             "driving forward with a JournalRecorder\n   writing to a "
+                             "JournalFile in a temporary folder, beside the same without the "
+                             "journal,\n   at two program clock rates; %1 rounds, with and "
+                             "without in turn; medians of the rounds\n   and of each round's "
+                             "difference, and of the rows the journal wrote a second\n")
+                  .arg(figures.rounds));
+    printLine(QStringLiteral("clock rate   without journal   with journal   added by the journal"
+                             "   rows a second   aim"));
+    std::vector<PairedRounds> details;
+    std::vector<std::vector<std::optional<double>>> rowRates;
+    for (std::size_t rate = 0; rate < kJournalClockRates.size(); ++rate) {
+        const auto& bySide = figures.samples[rate];
+        const PairedRounds rounds = pairRounds(bySide[0], bySide[1]);
+        std::vector<std::optional<double>> rows;
+        for (const CaseSample& sample : bySide[1])
+            rows.push_back(sample.valid && sample.journalRows
+                               ? std::optional(double(*sample.journalRows) / seconds(sample.wall))
+                               : std::nullopt);
+        const std::optional<double> addedMedian = median(rounds.added);
+        printLine(QStringLiteral("%1 %2 %3 %4 %5   %6")
+                      .arg(kJournalClockRates[rate], 10)
+                      .arg(figureText(median(rounds.without), 17))
+                      .arg(figureText(median(rounds.with), 14))
+                      .arg(figureText(addedMedian, 22))
+                      .arg(figureText(median(rows), 15))
+                      .arg(aimVerdict(addedMedian, kAim)));
+        details.push_back(rounds);
+        rowRates.push_back(rows);
+    }
+    for (std::size_t rate = 0; rate < details.size(); ++rate)
+        printRoundByRound(QStringLiteral("clock rate %1").arg(kJournalClockRates[rate]),
+                          details[rate],
+                          QStringLiteral("; rows a second %1").arg(seriesText(rowRates[rate])));
+
+    // The same cost from its parts: every handler's pass as one that finds
+    // nothing changed, and every row as the one measured.
+    const JournalCallCosts& costs = figures.costs;
+    printLine(QStringLiteral("  from the parts: one pass after a handler that finds nothing "
+                             "changed costs %1 ns, one row\n  formatted and written %2 us (in a "
+                             "tight loop, warm caches: a floor); the handlers'\n  passes counted "
+                             "on the rounds' windows:")
+                  .arg(costs.pass, 0, 'f', 1)
+                  .arg(costs.row / 1000.0, 0, 'f', 2));
+    for (std::size_t rate = 0; rate < details.size(); ++rate) {
+        std::vector<std::optional<double>> passes;
+        for (const CaseSample& sample : figures.samples[rate][1])
+            passes.push_back(sample.valid
+                                 ? std::optional(double(sample.passes) / seconds(sample.wall))
+                                 : std::nullopt);
+        const std::optional<double> passRate = median(passes);
+        const std::optional<double> rowRate = median(rowRates[rate]);
+        if (!passRate || !rowRate)
+            continue;
+        printLine(QStringLiteral("  clock rate %1: %2 passes, %3 rows a second: %4 points")
+                      .arg(kJournalClockRates[rate])
+                      .arg(*passRate, 0, 'f', 0)
+                      .arg(*rowRate, 0, 'f', 1)
+                      .arg(1e-7 * (*passRate * costs.pass + *rowRate * costs.row), 0, 'f', 3));
+    }
+}
+
+// ---------------------------------------------------------------------------
 
 QString loadAverage()
 {
@@ -1210,10 +1447,11 @@ milliseconds measurementLength(const QStringList& arguments)
     return milliseconds(static_cast<long long>(value * 1000.0));
 }
 
-int guardRounds(const QStringList& arguments)
+// --guard-rounds N, --journal-rounds N.
+int roundsOption(const QStringList& arguments, const QString& option)
 {
     constexpr int kDefault = 3;
-    const qsizetype at = arguments.indexOf(QStringLiteral("--guard-rounds"));
+    const qsizetype at = arguments.indexOf(option);
     if (at < 0 || at + 1 >= arguments.size())
         return kDefault;
     bool ok = false;
@@ -1239,7 +1477,10 @@ int main(int argc, char** argv)
     ZenitraApplication app(argc, argv);
     QLocale::setDefault(QLocale::c());
     const milliseconds length = measurementLength(QCoreApplication::arguments());
-    const int rounds = guardRounds(QCoreApplication::arguments());
+    const int rounds =
+        roundsOption(QCoreApplication::arguments(), QStringLiteral("--guard-rounds"));
+    const int journalRounds =
+        roundsOption(QCoreApplication::arguments(), QStringLiteral("--journal-rounds"));
 
     printLine(QStringLiteral("Zenitra timer benchmark on the simulated tracker"));
     printLine(QStringLiteral("platform: %1, Qt %2, %3 processors online, load average at start %4")
@@ -1269,6 +1510,7 @@ int main(int argc, char** argv)
         printReed(sweepReed(app, dialogs, direction, interval), rates);
 
     printGuard(measureGuard(app, dialogs, rounds, length));
+    printJournal(measureJournal(app, dialogs, journalRounds, length));
 
     printBoxes(dialogs);
     printLine(QStringLiteral("\nload average at the end %1").arg(loadAverage()));
