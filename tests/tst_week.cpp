@@ -7,6 +7,8 @@
 // drive lines, the boxes, and at the end the process's memory.
 
 #include "app/Unit1.h"
+#include "app/journalrecorder.h"
+#include "journal/journalfile.h"
 #include "settings/ayar.h"
 #include "solar/guneskonumu.h"
 #include "support/timertimeline.h"
@@ -22,6 +24,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -404,6 +407,20 @@ private slots:
     void countStartsAfreshAtHome();
 };
 
+// The event names of a day file's rows.
+QSet<QString> journalEventsOf(const QString& path)
+{
+    QSet<QString> events;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return events;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (const std::optional<JournalRow> row = parseJournalRow(line))
+            events.insert(QString::fromLatin1(journalEventName(row->event)));
+    }
+    return events;
+}
+
 void TestWeek::runDayAfterDay_data()
 {
     QTest::addColumn<Place>("place");
@@ -458,6 +475,12 @@ void TestWeek::runDayAfterDay()
     QCOMPARE(tolerance, 2.0L);
     // The monitor ticks from the window's creation on.
     w.engine().guvenliktmr->setEnabled(true);
+
+    // The journal as --journal keeps it, a file a day.
+    QTemporaryDir journalFolder;
+    JournalFile journalFile(
+        journalFolder.path(), [] { return QDate::currentDate(); }, std::nullopt);
+    JournalRecorder recorder(journalFile, w, f.clock);
 
     SimulatedTracker& panel = f.tracker;
     TimerTimeline timeline(
@@ -518,6 +541,42 @@ void TestWeek::runDayAfterDay()
     // Stopping the run leaves both drive lines off.
     w.otomatikcalistirClick(w.otomatikcalistir);
     QVERIFY(!panel.forwardDrive() && !panel.backwardDrive());
+
+    // The journal: a file a day, each telling that day's night, and how the
+    // run met the morning after it.
+    for (int i = 0; i < daysRun; ++i) {
+        const QDate date = firstDay.addDays(i);
+        const QSet<QString> events = journalEventsOf(journalFile.pathOf(date));
+        const auto lacks = [&](const char* event) {
+            return qPrintable(date.toString(Qt::ISODate) + QStringLiteral(" has no ") +
+                              QLatin1String(event));
+        };
+        QVERIFY2(events.contains(QStringLiteral("sample")), lacks("sample"));
+        if (sky != Sky::RisesAndSets) {
+            // Told on the first day; it holds through the others.
+            if (i == 0)
+                QVERIFY2(events.contains(QStringLiteral("sun-message")), lacks("sun-message"));
+            continue;
+        }
+        QVERIFY2(events.contains(QStringLiteral("night-return")), lacks("night-return"));
+        QVERIFY2(events.contains(QStringLiteral("reset-end")), lacks("reset-end"));
+        if (i == 0)
+            continue;
+        const QStringList metTheMorning = unattended
+                                              ? QStringList{"automatic-resumed"}
+                                              : QStringList{"automatic-stop", "automatic-start"};
+        for (const QString& event : metTheMorning)
+            QVERIFY2(events.contains(event), lacks(qPrintable(event)));
+        if (unattended) {
+            QVERIFY2(events.contains(QStringLiteral("waiting-for-morning")),
+                     lacks("waiting-for-morning"));
+            QVERIFY2(!events.contains(QStringLiteral("automatic-start")),
+                     "an unattended run was started again");
+        } else {
+            QVERIFY2(events.contains(QStringLiteral("automatic-halted")),
+                     lacks("automatic-halted"));
+        }
+    }
 }
 
 void TestWeek::countStartsAfreshAtHome_data()

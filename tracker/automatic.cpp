@@ -65,6 +65,7 @@ void TrackerEngine::otomatikcalistirClick()
 
 void TrackerEngine::otomatikcalistirtmrTimer()
 {
+    const HandlerScope scope(*this, Handler::AutomaticTick);
     // The end switches as they were before this tick's calculation.
     LineSnapshot lines;
     portoku(services().port, lines);

@@ -104,11 +104,13 @@ void driveTick(TrackerEngine& engine, const Drive& drive)
 
 void TrackerEngine::ileritmrTimer()
 {
+    const HandlerScope scope(*this, Handler::ForwardTick);
     driveTick(*this, kForward);
 }
 
 void TrackerEngine::geritmrTimer()
 {
+    const HandlerScope scope(*this, Handler::BackwardTick);
     driveTick(*this, kBackward);
 }
 

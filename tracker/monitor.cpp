@@ -10,6 +10,7 @@
 #include "toolkit/errors.h"
 #include "toolkit/statusreports.h"
 #include "tracker/daylight.h"
+#include "tracker/handlerscope.h"
 #include "tracker/linewatch.h"
 #include "tracker/stopreports.h"
 
@@ -138,6 +139,7 @@ LineSnapshot beat(TrackerEngine& engine, LineSnapshot lines)
 
 void TrackerEngine::guvenliktmrTimer()
 {
+    const HandlerScope scope(*this, Handler::Monitor);
     answerGuard(*this);
     keepDaylight(*this);
     watchMotor(*this, beat(*this, watchLines(*this)));

@@ -45,6 +45,7 @@ void TrackerEngine::startNightReturn(bool beforeSunrise)
 
 void TrackerEngine::resettmrTimer()
 {
+    const HandlerScope scope(*this, Handler::ResetTick);
     LineSnapshot lines;
     portoku(services().port, lines);
     noteLines(lines);

@@ -31,26 +31,22 @@ TrackerEngine::TrackerEngine(Services& services, TrackerInputs& inputs, TrackerD
     resettmr = new WindowTimer(QStringLiteral("resettmr"), kResetTick, this);
     otomatikcalistirtmr =
         new WindowTimer(QStringLiteral("otomatikcalistirtmr"), kAutomaticTick, this);
-    connectTimer(guvenliktmr, &TrackerEngine::guvenliktmrTimer, Handler::Monitor);
-    connectTimer(ileritmr, &TrackerEngine::ileritmrTimer, Handler::ForwardTick);
-    connectTimer(geritmr, &TrackerEngine::geritmrTimer, Handler::BackwardTick);
-    connectTimer(resettmr, &TrackerEngine::resettmrTimer, Handler::ResetTick);
-    connectTimer(otomatikcalistirtmr, &TrackerEngine::otomatikcalistirtmrTimer,
-                 Handler::AutomaticTick);
+    connectTimer(guvenliktmr, &TrackerEngine::guvenliktmrTimer);
+    connectTimer(ileritmr, &TrackerEngine::ileritmrTimer);
+    connectTimer(geritmr, &TrackerEngine::geritmrTimer);
+    connectTimer(resettmr, &TrackerEngine::resettmrTimer);
+    connectTimer(otomatikcalistirtmr, &TrackerEngine::otomatikcalistirtmrTimer);
     // The monitor runs from start-up to the end; the others wait for their operations.
     guvenliktmr->setEnabled(true);
 }
 
 TrackerEngine::~TrackerEngine() = default;
 
-void TrackerEngine::connectTimer(WindowTimer* timer, void (TrackerEngine::*handler)(),
-                                 Handler which)
+void TrackerEngine::connectTimer(WindowTimer* timer, void (TrackerEngine::*handler)())
 {
     // What goes wrong in a tick is reported in status panel 1, never in a box.
-    connect(timer, &WindowTimer::tick, this, [this, timer, handler, which] {
-        const HandlerScope scope(*this, which);
-        runTick(reports_, timer, [&] { (this->*handler)(); });
-    });
+    connect(timer, &WindowTimer::tick, this,
+            [this, timer, handler] { runTick(reports_, timer, [&] { (this->*handler)(); }); });
 }
 
 void TrackerEngine::FormCreate()

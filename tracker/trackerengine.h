@@ -174,7 +174,7 @@ signals:
     void handled(TrackerEngine::Handler handler);
 
 private:
-    void connectTimer(WindowTimer* timer, void (TrackerEngine::*handler)(), Handler which);
+    void connectTimer(WindowTimer* timer, void (TrackerEngine::*handler)());
     friend class HandlerScope;
 
     Services& services_;
