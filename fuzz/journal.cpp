@@ -56,19 +56,6 @@ bool headerOrEmpty(QByteArrayView line)
     return line.isEmpty() || line == QByteArrayView(header);
 }
 
-// Whether the row's numbers keep to the six digits before the point that a
-// row is read with once they are rounded to the three the file keeps: a
-// larger one (a motor angle typed as 1234567) is written, but not read back.
-bool writable(const JournalRow& row)
-{
-    for (const std::optional<double>& number :
-         {row.motorAngle, row.targetAngle, row.sunAltitude, row.sunAzimuth}) {
-        if (number && std::abs(*number) >= 999999.9995)
-            return false;
-    }
-    return true;
-}
-
 void checkPlace(const JournalRow& row, QByteArrayView input)
 {
     const std::optional<JournalPlace> place = placeOf(row.text);
@@ -120,8 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QList<JournalRow> writtenRows;
     for (const JournalRow& row : day.rows) {
         checkPlace(row, input);
-        if (!writable(row))
-            continue;
         const QByteArray line = formatJournalRow(row);
         if (!line.endsWith('\n') || line.count('\n') != 1)
             fail("a row writes as other than one line", input);
