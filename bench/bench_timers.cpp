@@ -5,13 +5,14 @@
 //
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENITRA_BENCHMARKS=ON
 //   cmake --build build-bench --target bench_timers
-//   uptime; xvfb-run -a build-bench/bench/bench_timers
+//   uptime; xvfb-run -a build-bench/bench/bench_timers [--journal-rounds 5]
 //
 // Under Xvfb the windows are drawn by a real X server, as on the operator's
 // desktop; QT_QPA_PLATFORM=offscreen works too, and the platform used is
 // printed. --seconds S sets the length of each rate and CPU measurement
-// (3 by default), --guard-rounds N the rounds of section 4 (3 by default);
-// the whole run takes about two minutes.
+// (3 by default), --guard-rounds N the rounds of section 4 and
+// --journal-rounds N those of section 5 (3 each by default); the whole run
+// takes about three minutes.
 //
 // 1. Tick rates: the ticks each timer emits over a measured stretch, as a
 //    fraction of its requested rate, while the operation that uses it runs:
@@ -47,6 +48,19 @@
 //    port read, a port write and the monitor's word to the guard cost more
 //    in a tight loop, times how often the windows make them (counted on
 //    another fresh set of windows), plus the guard's own thread.
+// 5. The journal's cost: the CPU use during automatic run with a
+//    JournalRecorder writing to a JournalFile in a temporary folder, as
+//    runProgram() wires them after the windows, beside the same windows
+//    without the journal; in turns and rounds as in 4. From home the panel
+//    drives forward all through, at a program clock in real time and at one
+//    1200 times faster, where a minute's sample row comes every 50 ms of real
+//    time; a third case starts the panel at the target and turns it fast
+//    enough to keep up, so that moves start and end. The rows the journal
+//    wrote a second are shown beside each. Aim: the journal adds at most 0.2
+//    points. Added up from its parts as well: one pass after a handler that
+//    finds nothing changed (the monitor's common case) and one row formatted
+//    and written, each in a tight loop, times the passes and rows a second
+//    counted in the rounds.
 //
 // It builds as a Google Benchmark program's sibling but has a main of its own
 // and uses nothing of that library: these figures are rates over seconds of
@@ -935,7 +949,11 @@ struct CaseSetup
     CaseState state = CaseState::Idle;
     Guard guard = Guard::Without;
     double clockRate = 1.0;
+    SimulatorSettings tracker;
     bool journal = false;
+    // Whether automatic run drives forward all through the measurement; a
+    // panel that keeps up with the target moves and stops in turn.
+    bool drivesThrough = true;
     // Counts the handlers' passes and the journal's rows, with and without it alike.
     bool countPasses = false;
     QString which; // "with the guard", as the notes name the case
@@ -946,8 +964,12 @@ struct CaseSetup
 CaseSample measureCase(ZenitraApplication& app, RecordingDialogs& dialogs, const CaseSetup& setup,
                        milliseconds length)
 {
-    Program program(app, dialogs, SimulatorSettings{}, setup.guard, setup.clockRate, setup.journal);
+    Program program(app, dialogs, setup.tracker, setup.guard, setup.clockRate, setup.journal);
     Tanaf& window = program.main();
+    if (setup.tracker.startAngle) {
+        window.engine().motoraci = static_cast<long double>(*setup.tracker.startAngle);
+        window.showMotorAngle();
+    }
     runFor(length / 3);
     if (setup.state == CaseState::Automatic) {
         if (!startAutomaticRun(program))
@@ -967,7 +989,8 @@ CaseSample measureCase(ZenitraApplication& app, RecordingDialogs& dialogs, const
     QObject::disconnect(counting);
     sample.passes = passes;
     if (setup.state == CaseState::Automatic) {
-        if (!window.engine().ileritmr->isEnabled() || !program.tracker().forwardDrive())
+        if (setup.drivesThrough &&
+            (!window.engine().ileritmr->isEnabled() || !program.tracker().forwardDrive()))
             note(QStringLiteral("automatic run %1 had stopped driving before the end of the "
                                 "measurement: %2")
                      .arg(setup.which, describeState(program)));
@@ -1288,9 +1311,26 @@ void printGuard(const GuardFigures& figures)
 // ---------------------------------------------------------------------------
 // The journal's cost
 
-// The program clock's rates measured: real time, and one at which a minute's
-// sample row comes every 50 ms and automatic run moves the panel often.
-constexpr std::array kJournalClockRates{1.0, 1200.0};
+// The cases of automatic run measured. From home, as in 4, automatic run
+// drives forward all through the measurement, in real time and at a program
+// clock 1200 times faster, where a minute's sample row comes every 50 ms (the
+// target runs ahead there faster than the panel turns). Tracking, the panel
+// starts at the target and turns fast enough to keep up with it: a move
+// starts and ends at every step.
+struct JournalCase
+{
+    const char* label;
+    double clockRate;
+    std::optional<double> startAngle; // home if none
+    double speed;                     // degrees per second
+};
+
+constexpr double kTrackingSpeed = 6.0;
+const std::array kJournalCases{
+    JournalCase{"rate 1, from home", 1.0, std::nullopt, SimulatorSettings{}.speed},
+    JournalCase{"rate 1200, from home", 1200.0, std::nullopt, SimulatorSettings{}.speed},
+    JournalCase{"rate 1200, tracking", 1200.0, 104.0, kTrackingSpeed},
+};
 
 // What the journal costs on the windows' thread, in a tight loop: one pass
 // after a handler that finds nothing changed (the monitor's common case), in
@@ -1326,8 +1366,8 @@ JournalCallCosts measureJournalCalls(ZenitraApplication& app, RecordingDialogs& 
 struct JournalFigures
 {
     int rounds = 0;
-    // [rate][without, with], one sample a round.
-    std::array<std::array<std::vector<CaseSample>, 2>, kJournalClockRates.size()> samples;
+    // [case][without, with], one sample a round.
+    std::array<std::array<std::vector<CaseSample>, 2>, kJournalCases.size()> samples;
     JournalCallCosts costs;
 };
 
@@ -1338,17 +1378,21 @@ JournalFigures measureJournal(ZenitraApplication& app, RecordingDialogs& dialogs
     figures.rounds = rounds;
     figures.costs = measureJournalCalls(app, dialogs);
     for (int round = 0; round < rounds; ++round) {
-        for (std::size_t rate = 0; rate < kJournalClockRates.size(); ++rate) {
+        for (std::size_t index = 0; index < kJournalCases.size(); ++index) {
+            const JournalCase& which = kJournalCases[index];
             for (const bool with : sidesInTurn(round)) {
                 CaseSetup setup;
                 setup.state = CaseState::Automatic;
-                setup.clockRate = kJournalClockRates[rate];
+                setup.clockRate = which.clockRate;
+                setup.tracker.startAngle = which.startAngle;
+                setup.tracker.speed = which.speed;
+                setup.drivesThrough = !which.startAngle;
                 setup.journal = with;
                 setup.countPasses = true;
-                setup.which = QStringLiteral("%1 the journal at clock rate %2")
-                                  .arg(with ? QStringLiteral("with") : QStringLiteral("without"))
-                                  .arg(setup.clockRate);
-                figures.samples[rate][with ? 1 : 0].push_back(
+                setup.which = QStringLiteral("%1 the journal (%2)")
+                                  .arg(with ? QStringLiteral("with") : QStringLiteral("without"),
+                                       QString::fromLatin1(which.label));
+                figures.samples[index][with ? 1 : 0].push_back(
                     measureCase(app, dialogs, setup, length));
             }
         }
@@ -1359,19 +1403,24 @@ JournalFigures measureJournal(ZenitraApplication& app, RecordingDialogs& dialogs
 void printJournal(const JournalFigures& figures)
 {
     constexpr double kAim = 0.2;
-    printLine(QStringLiteral("\n5. The journal's cost, percent of one core: automatic run "
-                             "driving forward with a JournalRecorder\n   writing to a "
-                             "JournalFile in a temporary folder, beside the same without the "
-                             "journal,\n   at two program clock rates; %1 rounds, with and "
-                             "without in turn; medians of the rounds\n   and of each round's "
-                             "difference, and of the rows the journal wrote a second\n")
+    printLine(QStringLiteral("\n5. The journal's cost, percent of one core: automatic run with a "
+                             "JournalRecorder writing\n   to a JournalFile in a temporary "
+                             "folder, beside the same without the journal. From home\n   the "
+                             "panel drives forward all through (at %1 deg/s); tracking, it starts "
+                             "at %2\n   degrees and turns at %3 deg/s, so that a move starts "
+                             "and ends at every step.\n   %4 rounds, with and without in turn; "
+                             "medians of the rounds, of each round's\n   difference and of the "
+                             "rows the journal wrote a second\n")
+                  .arg(SimulatorSettings{}.speed, 0, 'f', 1)
+                  .arg(*kJournalCases.back().startAngle, 0, 'f', 1)
+                  .arg(kTrackingSpeed, 0, 'f', 1)
                   .arg(figures.rounds));
-    printLine(QStringLiteral("clock rate   without journal   with journal   added by the journal"
-                             "   rows a second   aim"));
+    printLine(QStringLiteral("case                   without journal   with journal   added by "
+                             "the journal   rows a second   aim"));
     std::vector<PairedRounds> details;
     std::vector<std::vector<std::optional<double>>> rowRates;
-    for (std::size_t rate = 0; rate < kJournalClockRates.size(); ++rate) {
-        const auto& bySide = figures.samples[rate];
+    for (std::size_t index = 0; index < kJournalCases.size(); ++index) {
+        const auto& bySide = figures.samples[index];
         const PairedRounds rounds = pairRounds(bySide[0], bySide[1]);
         std::vector<std::optional<double>> rows;
         for (const CaseSample& sample : bySide[1])
@@ -1380,7 +1429,7 @@ void printJournal(const JournalFigures& figures)
                                : std::nullopt);
         const std::optional<double> addedMedian = median(rounds.added);
         printLine(QStringLiteral("%1 %2 %3 %4 %5   %6")
-                      .arg(kJournalClockRates[rate], 10)
+                      .arg(QString::fromLatin1(kJournalCases[index].label), -22)
                       .arg(figureText(median(rounds.without), 17))
                       .arg(figureText(median(rounds.with), 14))
                       .arg(figureText(addedMedian, 22))
@@ -1389,10 +1438,9 @@ void printJournal(const JournalFigures& figures)
         details.push_back(rounds);
         rowRates.push_back(rows);
     }
-    for (std::size_t rate = 0; rate < details.size(); ++rate)
-        printRoundByRound(QStringLiteral("clock rate %1").arg(kJournalClockRates[rate]),
-                          details[rate],
-                          QStringLiteral("; rows a second %1").arg(seriesText(rowRates[rate])));
+    for (std::size_t index = 0; index < details.size(); ++index)
+        printRoundByRound(QString::fromLatin1(kJournalCases[index].label), details[index],
+                          QStringLiteral("; rows a second %1").arg(seriesText(rowRates[index])));
 
     // The same cost from its parts: every handler's pass as one that finds
     // nothing changed, and every row as the one measured.
@@ -1403,18 +1451,18 @@ void printJournal(const JournalFigures& figures)
                              "on the rounds' windows:")
                   .arg(costs.pass, 0, 'f', 1)
                   .arg(costs.row / 1000.0, 0, 'f', 2));
-    for (std::size_t rate = 0; rate < details.size(); ++rate) {
+    for (std::size_t index = 0; index < details.size(); ++index) {
         std::vector<std::optional<double>> passes;
-        for (const CaseSample& sample : figures.samples[rate][1])
+        for (const CaseSample& sample : figures.samples[index][1])
             passes.push_back(sample.valid
                                  ? std::optional(double(sample.passes) / seconds(sample.wall))
                                  : std::nullopt);
         const std::optional<double> passRate = median(passes);
-        const std::optional<double> rowRate = median(rowRates[rate]);
+        const std::optional<double> rowRate = median(rowRates[index]);
         if (!passRate || !rowRate)
             continue;
-        printLine(QStringLiteral("  clock rate %1: %2 passes, %3 rows a second: %4 points")
-                      .arg(kJournalClockRates[rate])
+        printLine(QStringLiteral("  %1: %2 passes, %3 rows a second: %4 points")
+                      .arg(QString::fromLatin1(kJournalCases[index].label))
                       .arg(*passRate, 0, 'f', 0)
                       .arg(*rowRate, 0, 'f', 1)
                       .arg(1e-7 * (*passRate * costs.pass + *rowRate * costs.row), 0, 'f', 3));
