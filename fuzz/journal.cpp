@@ -56,6 +56,21 @@ bool headerOrEmpty(QByteArrayView line)
     return line.isEmpty() || line == QByteArrayView(header);
 }
 
+// Whether a number read back is the one written, to the half thousandth the
+// file keeps (relative for numbers too large for a thousandth to count).
+bool closeTo(const std::optional<double>& back, const std::optional<double>& written)
+{
+    // A number of more than 308 digits reads as an infinity, which the
+    // writer leaves out.
+    if (written && !std::isfinite(*written))
+        return !back;
+    if (back.has_value() != written.has_value())
+        return false;
+    if (!back)
+        return true;
+    return std::abs(*back - *written) <= std::max(0.0005, std::abs(*written) * 1e-15);
+}
+
 void checkPlace(const JournalRow& row, QByteArrayView input)
 {
     const std::optional<JournalPlace> place = placeOf(row.text);
@@ -100,9 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (skipped != day.skipped)
         fail("the skipped lines are miscounted", input);
 
-    // Each row writes back as one line, which reads back as a row that
-    // writes the same line: the file keeps three decimals and no line break
-    // inside a text, so the first writing may round and blank.
+    // Each row writes back as one line, which reads back as the row to the
+    // three decimals the file keeps (a line break inside a text is written
+    // as a blank); once written, a row reads back as itself.
     QByteArray written = journalHeader();
     QList<JournalRow> writtenRows;
     for (const JournalRow& row : day.rows) {
@@ -113,8 +128,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::optional<JournalRow> back = parseJournalRow(QByteArrayView(line).chopped(1));
         if (!back)
             fail("a row read writes a line that does not read", input);
-        if (formatJournalRow(*back) != line)
-            fail("a row written and read back writes another line", input);
+        // Numbers within the half thousandth the file rounds to; once
+        // written, a row stays as it is (a tiny negative is written "-0.000",
+        // which reads as 0).
+        if (!closeTo(back->motorAngle, row.motorAngle) ||
+            !closeTo(back->targetAngle, row.targetAngle) ||
+            !closeTo(back->sunAltitude, row.sunAltitude) ||
+            !closeTo(back->sunAzimuth, row.sunAzimuth))
+            fail("a row written reads back with other numbers", input);
+        const QByteArray again = formatJournalRow(*back);
+        const std::optional<JournalRow> twice = parseJournalRow(QByteArrayView(again).chopped(1));
+        if (!twice || !(*twice == *back))
+            fail("a row written and read back reads back as another row", input);
         written += line;
         writtenRows.append(*back);
     }

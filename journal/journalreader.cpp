@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -127,14 +128,16 @@ JournalDayChart journalDayChart(const QList<JournalRow>& rows, QDate day)
     for (const JournalRow& row : rows) {
         if (row.programClock.date() != day)
             continue;
-        if (row.motorAngle)
+        // A number too long for a double reads as an infinity: no angle.
+        const bool angle = row.motorAngle && std::isfinite(*row.motorAngle);
+        if (angle)
             chart.motor.append({row.programClock, *row.motorAngle});
         if (row.event == JournalEvent::Sample)
             ++chart.samples;
         else if (row.event == JournalEvent::Place) {
             if (const std::optional<JournalPlace> place = placeOf(row.text))
                 chart.places.append({row.programClock, *place});
-        } else if (row.event == JournalEvent::ForwardEndSwitch && row.motorAngle)
+        } else if (row.event == JournalEvent::ForwardEndSwitch && angle)
             chart.forwardEnd = *row.motorAngle;
         if (const std::optional<JournalDayChart::MarkKind> kind = markKindOf(row.event))
             chart.marks.append({row.programClock, *kind, row.event, row.text});
