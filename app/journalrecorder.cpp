@@ -120,10 +120,8 @@ void JournalRecorder::afterHandler(TrackerEngine::Handler handler)
         if (++monitorTicks_ % kPlaceLookTicks == 0)
             notePlace();
     }
-    if (handler == TrackerEngine::Handler::AutomaticTick) {
-        notePlace();
+    if (handler == TrackerEngine::Handler::AutomaticTick)
         sampleEachMinute();
-    }
     if (now == last_)
         return;
     // Worked out only when something changed: the monitor runs every millisecond.
