@@ -57,7 +57,8 @@ bool headerOrEmpty(QByteArrayView line)
 }
 
 // Whether a number read back is the one written, to the half thousandth the
-// file keeps (relative for numbers too large for a thousandth to count).
+// file keeps and the hair by which a double misses a half (relative for
+// numbers too large for a thousandth to count).
 bool closeTo(const std::optional<double>& back, const std::optional<double>& written)
 {
     // A number of more than 308 digits reads as an infinity, which the
@@ -68,7 +69,7 @@ bool closeTo(const std::optional<double>& back, const std::optional<double>& wri
         return false;
     if (!back)
         return true;
-    return std::abs(*back - *written) <= std::max(0.0005, std::abs(*written) * 1e-15);
+    return std::abs(*back - *written) <= std::max(0.0005 + 1e-9, std::abs(*written) * 1e-15);
 }
 
 void checkPlace(const JournalRow& row, QByteArrayView input)
