@@ -102,7 +102,7 @@ JournalFile::JournalFile(const QString& folder, std::function<QDate()> systemTod
 
 QString JournalFile::pathOf(QDate day) const
 {
-    return folder_ + u'/' + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".csv");
+    return journalDayPath(folder_, day);
 }
 
 void JournalFile::removeOldDays()

@@ -41,12 +41,6 @@ JournalDay unread(const QString& path, const QString& reason)
 
 } // namespace
 
-QString journalDayPath(const QString& folder, QDate day)
-{
-    return QDir(folder).filePath(day.toString(QStringLiteral("yyyy-MM-dd")) +
-                                 QStringLiteral(".csv"));
-}
-
 JournalDay journalDayOf(QByteArrayView bytes)
 {
     static constexpr QByteArrayView kByteOrderMark("\xEF\xBB\xBF");

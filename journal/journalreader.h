@@ -25,9 +25,6 @@ struct JournalDay
     QString error;      // in Turkish, when it is there but could not be read
 };
 
-// The day file of `day` in `folder`: FOLDER/YYYY-MM-DD.csv.
-QString journalDayPath(const QString& folder, QDate day);
-
 // The rows of a day file's bytes. Lines end at '\n' (a '\r' before it is
 // dropped); a last line without its line break is tried too, and a UTF-8 byte
 // order mark before the header (a spreadsheet's save) is passed over.

@@ -1,5 +1,6 @@
 #include "journal/journalrow.h"
 
+#include <QDir>
 #include <QList>
 #include <QRegularExpression>
 
@@ -120,7 +121,10 @@ std::optional<std::optional<double>> numberOf(const QByteArray& field)
     const QString text = QString::fromLatin1(field);
     if (!number.match(text).hasMatch())
         return std::nullopt;
-    return std::optional<double>(text.toDouble());
+    const double value = text.toDouble();
+    if (!std::isfinite(value))
+        return std::nullopt; // more digits than a double holds: no number the journal writes
+    return std::optional<double>(value);
 }
 
 std::optional<QDateTime> timeOf(const QByteArray& field, bool withOffset)
@@ -237,6 +241,12 @@ std::optional<JournalRow> parseJournalRow(QByteArrayView line)
     row.sunAltitude = *altitude;
     row.sunAzimuth = *azimuth;
     return row;
+}
+
+QString journalDayPath(const QString& folder, QDate day)
+{
+    return QDir(folder).filePath(day.toString(QStringLiteral("yyyy-MM-dd")) +
+                                 QStringLiteral(".csv"));
 }
 
 QString placeText(const JournalPlace& place)

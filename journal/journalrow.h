@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
@@ -79,6 +80,9 @@ QByteArray formatJournalRow(const JournalRow& row);
 // A line of a day file (without its line break) back into a row; nothing for
 // the header, an empty line, a damaged or a foreign row.
 std::optional<JournalRow> parseJournalRow(QByteArrayView line);
+
+// A day's file in a journal folder: folder/YYYY-MM-DD.csv.
+QString journalDayPath(const QString& folder, QDate day);
 
 // The place row's text and its reading back, for drawing a day with the
 // place it was tracked at.
