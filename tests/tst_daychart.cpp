@@ -255,20 +255,18 @@ void TestDayChart::gathersWhatTheChartDraws()
     // names no place draws nothing.
     rows.prepend(journalRowAt(kDay.addDays(-1), QTime(23, 59), JournalEvent::MotorWatch, 99.0));
     rows.append(rowAt(QTime(23, 30), JournalEvent::Place, 24.0, QStringLiteral("yer=?")));
-    // A number of 400 digits reads as an infinity: no angle to draw.
-    const std::optional<JournalRow> endless =
-        parseJournalRow(formatJournalRow(rowAt(QTime(23, 40), JournalEvent::ForwardEndSwitch, 1.0))
-                            .chopped(1)
-                            .replace(",1.000,", "," + QByteArray(400, '9') + ","));
-    QVERIFY(endless.has_value());
-    rows.append(*endless);
+    // A number of 400 digits would read as an infinity: the row is a damaged one.
+    QVERIFY(
+        !parseJournalRow(formatJournalRow(rowAt(QTime(23, 40), JournalEvent::ForwardEndSwitch, 1.0))
+                             .chopped(1)
+                             .replace(",1.000,", "," + QByteArray(400, '9') + ",")));
     const JournalDayChart chart = journalDayChart(rows, kDay);
 
     QCOMPARE(chart.places.size(), 1);
     QCOMPARE(chart.places.first().place, ankara());
     QCOMPARE(chart.places.first().from, QDateTime(kDay, QTime(4, 0)));
     QCOMPARE(chart.forwardEnd, std::optional(156.0));
-    QCOMPARE(chart.motor.size(), rows.size() - 2);
+    QCOMPARE(chart.motor.size(), rows.size() - 1);
     qsizetype samples = 0;
     for (const JournalRow& row : rows)
         samples += row.event == JournalEvent::Sample;
