@@ -10,6 +10,7 @@
 #include "toolkit/windowtimer.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 
 #include <cstdlib>
@@ -136,7 +137,7 @@ void JournalRecorder::afterHandler(TrackerEngine::Handler handler)
     for (const RunEvent& event : runEventsBetween(before, now, handler))
         writeRunEvent(event, now);
     if (automaticStarts) {
-        lastSample_ = {};
+        lastSample_.reset();
         sampleEachMinute();
     }
 }
@@ -235,9 +236,11 @@ void JournalRecorder::sampleEachMinute()
 {
     if (window_.engine().automaticRunState() == AutomaticRunState::Idle)
         return;
-    // One in each minute of the program clock, at the first automatic tick in it.
-    const QDateTime now = clock_.now();
-    const QDateTime minute(now.date(), QTime(now.time().hour(), now.time().minute()));
+    // One in each minute of the program clock, at the first automatic tick in
+    // it. The tick has just taken the clock into the date and time fields:
+    // read there, the minute costs no time-zone work 500 times a second.
+    const QTime time = window_.clockTime();
+    const std::pair minute(window_.tarihedit->date(), time.hour() * 60 + time.minute());
     if (minute == lastSample_)
         return;
     lastSample_ = minute;

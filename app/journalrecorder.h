@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 class Clock;
 class JournalFile;
@@ -64,7 +65,7 @@ private:
     const Clock& clock_;
     RunSnapshot last_;
     std::optional<JournalPlace> place_;
-    QDateTime lastSample_;
+    std::optional<std::pair<QDate, int>> lastSample_; // its day and minute of the day
     std::unordered_map<const void*, NamedCause> named_;
     std::unordered_map<const void*, HeldReport> held_;
     int bothDrivesOnTicks_ = 0;
