@@ -2,9 +2,11 @@
 
 #include "app/Unit1.h"
 #include "app/emergencyoff.h"
+#include "app/startup.h"
 #include "journal/journalfile.h"
 #include "port/services.h"
 #include "toolkit/clock.h"
+#include "toolkit/errors.h"
 #include "toolkit/numbers.h"
 #include "toolkit/statusreports.h"
 #include "toolkit/windowtimer.h"
@@ -172,7 +174,7 @@ void JournalRecorder::writeRunEvent(const RunEvent& event, const RunSnapshot& no
 
 void JournalRecorder::watchBothDrivesOn(const RunSnapshot& now)
 {
-    if (now.bothDrivesOn) {
+    if (now.bothDrivesOn()) {
         if (bothDrivesOnTicks_++ == 0)
             write(JournalEvent::BothLinesOn,
                   QStringLiteral("İki sürüş hattı birden açık bulundu, ikisi de kapatıldı"));
@@ -216,16 +218,14 @@ void JournalRecorder::reportChanged(const void* cause, const QString* text, bool
 // when they change (the start, a place picked, a field typed over).
 void JournalRecorder::notePlace()
 {
+    // Read as the calculation reads the fields; fields that do not convert
+    // (typed half way) name no place yet.
     JournalPlace place;
-    place.name = window_.yeredit->currentText();
-    const std::optional<double> latitude = numberOf(window_.enlemedit->text());
-    const std::optional<double> longitude = numberOf(window_.boylamedit->text());
-    if (!latitude || !longitude)
+    try {
+        place = placeOfInputs(mainInputsOf(window_), window_.tarihedit->date());
+    } catch (const zenitra::HandlerError&) {
         return;
-    place.latitude = *latitude;
-    place.longitude = *longitude;
-    place.zone = window_.saatdilimiedit->currentText().toInt();
-    place.daylightSaving = window_.gunisigiedit->currentText().toInt();
+    }
     if (place_ && *place_ == place)
         return;
     place_ = place;

@@ -91,16 +91,19 @@ Tresimf::Source graphSource(Tanaf& window, std::function<void()> openDayChart)
 // What the day chart reads of the main window.
 DayChart::Source dayChartSource(Tanaf& window, const QString& journalFolder)
 {
-    const auto inputs = [&window]() -> DayChart::MainInputs {
-        return {window.yeredit->currentText(),
-                {window.tarihedit->date(), window.saatdilimiedit->currentText(),
-                 window.boylamedit->text(), window.enlemedit->text(),
-                 window.gunisigiedit->currentText(), window.saatedit->time()}};
-    };
-    return {journalFolder, &window, inputs, [&window] { return window.engine().motoraci; }};
+    return {journalFolder, &window, [&window] { return mainInputsOf(window); },
+            [&window] { return window.engine().motoraci; }};
 }
 
 } // namespace
+
+DayChart::MainInputs mainInputsOf(const Tanaf& window)
+{
+    return {window.yeredit->currentText(),
+            {window.tarihedit->date(), window.saatdilimiedit->currentText(),
+             window.boylamedit->text(), window.enlemedit->text(),
+             window.gunisigiedit->currentText(), window.saatedit->time()}};
+}
 
 ProgramWindows::ProgramWindows(Services& services, const QString& journalFolder)
     : anaf_(std::make_unique<Tanaf>(services)),

@@ -1,16 +1,21 @@
 #pragma once
 
+#include "views/daychart.h"
+
 #include <QString>
 
 #include <memory>
 
-class DayChart;
 class Tanaf;
 class Tayarf;
 class Thakkindaf;
 class Tkayitf;
 class Tresimf;
 struct Services;
+
+// The main window's inputs as the day chart and the journal take the place
+// in use from them.
+DayChart::MainInputs mainInputsOf(const Tanaf& window);
 
 // The windows of a run, created in their order at start-up (each one's
 // creation handler runs while it is created) and destroyed in reverse order.

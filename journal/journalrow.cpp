@@ -185,27 +185,16 @@ QByteArray journalHeader()
 
 QByteArray formatJournalRow(const JournalRow& row)
 {
-    QByteArray line;
-    line.reserve(160 + row.text.size() * 2);
-    line += lineText(row.realTime, true).toLatin1();
-    line += ',';
-    line += lineText(row.programClock, false).toLatin1();
-    line += ',';
-    line += journalEventName(row.event);
-    line += ',';
-    line += numberField(row.motorAngle);
-    line += ',';
-    line += numberField(row.targetAngle);
-    line += ',';
-    line += textField(row.lines);
-    line += ',';
-    line += textField(row.text);
-    line += ',';
-    line += numberField(row.sunAltitude);
-    line += ',';
-    line += numberField(row.sunAzimuth);
-    line += '\n';
-    return line;
+    const QList<QByteArray> fields{lineText(row.realTime, true).toLatin1(),
+                                   lineText(row.programClock, false).toLatin1(),
+                                   journalEventName(row.event).toByteArray(),
+                                   numberField(row.motorAngle),
+                                   numberField(row.targetAngle),
+                                   textField(row.lines),
+                                   textField(row.text),
+                                   numberField(row.sunAltitude),
+                                   numberField(row.sunAzimuth)};
+    return fields.join(',') + '\n';
 }
 
 std::optional<JournalRow> parseJournalRow(QByteArrayView line)

@@ -10,6 +10,7 @@
 #include "app/simulationcontrol.h"
 #include "app/startup.h"
 #include "journal/journalfile.h"
+#include "journal/journalreader.h"
 #include "port/driveguard.h"
 #include "port/services.h"
 #include "port/simulatedtracker.h"
@@ -238,25 +239,6 @@ QString firstFault(const QList<StateLine>& log, qsizetype from, qsizetype to, Ju
     return {};
 }
 
-// The journal's rows as written; a line that does not read is kept in `unreadable`.
-QList<JournalRow> readJournal(const QString& path, QStringList& unreadable)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QList<JournalRow> rows;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (qsizetype i = 1; i < lines.size(); ++i) { // after the header
-        if (lines[i].isEmpty())
-            continue;
-        if (std::optional<JournalRow> row = parseJournalRow(lines[i]))
-            rows.append(*row);
-        else
-            unreadable.append(QString::fromUtf8(lines[i]));
-    }
-    return rows;
-}
-
 // The simulator's true angle at a moment of the program clock: the last
 // state-log line at or before it, where nothing drives.
 std::optional<long double> trueAngleAt(const QList<StateLine>& log, const QDateTime& when)
@@ -426,10 +408,12 @@ void TestSimulatedDay::initTestCase()
     recorder.programEnded(programEndText(0));
     // The day may end after midnight of the program clock: its last rows are the next day's.
     journalFiles_ = QDir(journalFolder).entryList(QDir::Files, QDir::Name);
-    QStringList unreadableRows;
-    for (const QString& name : std::as_const(journalFiles_))
-        journal_ += readJournal(QDir(journalFolder).filePath(name), unreadableRows);
-    QVERIFY2(unreadableRows.isEmpty(), qPrintable(unreadableRows.join(u'\n')));
+    for (const QString& name : std::as_const(journalFiles_)) {
+        const JournalDay file = readJournalDay(QDir(journalFolder).filePath(name));
+        QVERIFY2(file.found && file.error.isEmpty(), qPrintable(file.error));
+        QCOMPARE(file.skipped, 0); // every line a row
+        journal_ += file.rows;
+    }
 
     QStringList unreadable;
     log_ = readStateLog(logPath, unreadable);

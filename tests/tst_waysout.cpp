@@ -14,7 +14,7 @@
 #include "app/commandline.h"
 #include "app/lastresort.h"
 #include "app/program.h"
-#include "journal/journalrow.h"
+#include "journal/journalreader.h"
 #include "port/simulatedtracker.h"
 #include "toolkit/statuspanels.h"
 
@@ -398,16 +398,11 @@ public:
     // The journal's last row, "event: text".
     QString lastJournalRow() const
     {
-        QFile file(QDir(journal_).filePath(QStringLiteral("2007-06-21.csv")));
-        if (!file.open(QIODevice::ReadOnly))
+        const JournalDay day = readJournalDay(journalDayPath(journal_, QDate(2007, 6, 21)));
+        if (day.rows.isEmpty())
             return QStringLiteral("(no journal)");
-        QString last;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            if (const std::optional<JournalRow> row = parseJournalRow(line))
-                last = QString::fromLatin1(journalEventName(row->event)) + QStringLiteral(": ") +
-                       row->text;
-        }
-        return last;
+        return QString::fromLatin1(journalEventName(day.rows.last().event)) + QStringLiteral(": ") +
+               day.rows.last().text;
     }
 
 private:

@@ -9,6 +9,7 @@
 #include "app/Unit1.h"
 #include "app/journalrecorder.h"
 #include "journal/journalfile.h"
+#include "journal/journalreader.h"
 #include "settings/ayar.h"
 #include "solar/guneskonumu.h"
 #include "support/timertimeline.h"
@@ -411,13 +412,8 @@ private slots:
 QSet<QString> journalEventsOf(const QString& path)
 {
     QSet<QString> events;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return events;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (const std::optional<JournalRow> row = parseJournalRow(line))
-            events.insert(QString::fromLatin1(journalEventName(row->event)));
-    }
+    for (const JournalRow& row : readJournalDay(path).rows)
+        events.insert(QString::fromLatin1(journalEventName(row.event)));
     return events;
 }
 

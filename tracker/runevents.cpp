@@ -49,8 +49,8 @@ bool RunSnapshot::operator==(const RunSnapshot& other) const
     };
     return manual == other.manual && automatic == other.automatic && resetting == other.resetting &&
            nightReturn == other.nightReturn && forwardMove == other.forwardMove &&
-           jogging == other.jogging && bothDrivesOn == other.bothDrivesOn &&
-           linesEqual(lines, other.lines) && targetConverts == other.targetConverts;
+           jogging == other.jogging && linesEqual(lines, other.lines) &&
+           targetConverts == other.targetConverts;
 }
 
 // Manual run as it stands, from the click on: the drive's first tick shows it
@@ -79,7 +79,6 @@ RunSnapshot runSnapshotOf(const TrackerEngine& engine, bool targetConverts)
                            engine.ileritmr->isEnabled();
     snapshot.jogging = engine.display().jogging();
     snapshot.lines = engine.lastLines();
-    snapshot.bothDrivesOn = snapshot.lines.d0 == '1' && snapshot.lines.d1 == '1';
     snapshot.targetConverts = targetConverts;
     return snapshot;
 }

@@ -14,13 +14,15 @@ struct RunSnapshot
 {
     ManualRunState manual = ManualRunState::Idle;
     AutomaticRunState automatic = AutomaticRunState::Idle;
-    bool resetting = false;    // the reset timer runs
-    bool nightReturn = false;  // ... as automatic run's return for the night
-    bool forwardMove = false;  // automatic run's forward tick runs
-    bool jogging = false;      // the settings window's calibration jog
-    bool bothDrivesOn = false; // the monitor found both drive lines on
-    LineSnapshot lines;        // as the handler last read them
+    bool resetting = false;   // the reset timer runs
+    bool nightReturn = false; // ... as automatic run's return for the night
+    bool forwardMove = false; // automatic run's forward tick runs
+    bool jogging = false;     // the settings window's calibration jog
+    LineSnapshot lines;       // as the handler last read them
     bool targetConverts = true;
+    // Both drive lines on as last read: the monitor switches them off.
+    bool bothDrivesOn() const { return lines.d0 == '1' && lines.d1 == '1'; }
+    // The lines d2 to d7 are left out: a heartbeat turns one over on every tick.
     bool operator==(const RunSnapshot&) const;
 };
 

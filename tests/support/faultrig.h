@@ -4,6 +4,7 @@
 #include "app/journalrecorder.h"
 #include "app/startup.h"
 #include "journal/journalfile.h"
+#include "journal/journalreader.h"
 #include "port/lines.h"
 #include "port/services.h"
 #include "port/simulatedtracker.h"
@@ -180,14 +181,9 @@ struct FaultRig
     QStringList journalEvents() const
     {
         QStringList events;
-        QFile file(journalFile->pathOf(clock.today()));
-        if (!file.open(QIODevice::ReadOnly))
-            return events;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            if (const std::optional<JournalRow> row = parseJournalRow(line))
-                events << QString::fromLatin1(journalEventName(row->event)) +
-                              (row->text.isEmpty() ? QString() : QStringLiteral(": ") + row->text);
-        }
+        for (const JournalRow& row : readJournalDay(journalFile->pathOf(clock.today())).rows)
+            events << QString::fromLatin1(journalEventName(row.event)) +
+                          (row.text.isEmpty() ? QString() : QStringLiteral(": ") + row.text);
         return events;
     }
 
