@@ -571,8 +571,7 @@ void Tanaf::motoracilblDblClick(QObject* /*Sender*/)
     if (text.isEmpty())
         text = home;
     // A text that does not convert ends the handler here, the angle as it was.
-    engine_->motoraci = zenitra::textToFloat(text);
-    engine_->showMotorAngle();
+    engine_->typeMotorAngle(zenitra::textToFloat(text));
 }
 
 QString Tanaf::targetText() const
@@ -642,17 +641,6 @@ void Tanaf::showLineWatch(LineWatchRow row)
 void Tanaf::hideMotorState()
 {
     motordurumresim->hide();
-}
-
-void Tanaf::stopJog()
-{
-    if (ayarf != nullptr)
-        ayarf->stopJog();
-}
-
-bool Tanaf::jogging() const
-{
-    return ayarf != nullptr && ayarf->jogging();
 }
 
 void Tanaf::closeEvent(QCloseEvent* event)

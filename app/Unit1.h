@@ -102,8 +102,6 @@ public:
     void showAutomaticRun(AutomaticRunState state) override;
     void showLineWatch(LineWatchRow row) override;
     void hideMotorState() override;
-    void stopJog() override;
-    bool jogging() const override;
 
     // The noon altitude of the last calculation, in degrees.
     long double ogleyuksekligi = 0.0L;

@@ -11,6 +11,8 @@
 #include "toolkit/spinedit.h"
 #include "toolkit/windowplacement.h"
 #include "toolkit/windowshell.h"
+#include "tracker/calibrationjog.h"
+#include "tracker/trackerengine.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -57,7 +59,8 @@ Tayarf::Tayarf(Services& services, SettingsHost& host) : services_(services), ho
 Tayarf::~Tayarf()
 {
     // Nothing drives on once the window is gone.
-    stopJog();
+    host_.engine().jog().setDisplay(nullptr);
+    host_.engine().jog().stop();
     if (ayarf == this)
         ayarf = nullptr;
 }
@@ -120,6 +123,12 @@ void Tayarf::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void Tayarf::hideEvent(QHideEvent* event)
+{
+    host_.engine().jog().stop();
+    QDialog::hideEvent(event);
 }
 
 int Tayarf::hassasiyetValue() const

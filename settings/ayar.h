@@ -3,11 +3,13 @@
 #include "port/lines.h"
 #include "settings/placeline.h"
 #include "settings/settingshost.h"
+#include "tracker/calibrationjog.h"
 
 #include <QDialog>
 #include <QStringList>
 
 class QGroupBox;
+class QHideEvent;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -23,7 +25,7 @@ struct Services;
 // The settings window "AYARLAR": places, calibration jog, tolerance and the
 // average tilt calculator. Created once at start-up, shown modally from the
 // main window, hidden again, never rebuilt.
-class Tayarf : public QDialog
+class Tayarf : public QDialog, public JogDisplay
 {
     Q_OBJECT
 
@@ -33,7 +35,8 @@ public:
 
     // Handlers of this window.
     void FormCreate(QObject* Sender);
-    // Closes the window; the modal showing returns. Whatever runs goes on.
+    // Closes the window; the modal showing returns. A jog under way stops,
+    // whatever else runs goes on.
     void cikisClick(QObject* Sender);
 
     // The places list (settings/places.cpp).
@@ -51,15 +54,13 @@ public:
     // İptal, which keeps the list and whatever was to throw it away.
     bool placesMayGo();
 
-    // The calibration jog (settings/jog.cpp).
+    // The calibration jog's buttons (settings/jog.cpp): the engine's jog
+    // starts or stops, or refuses to start while another run is under way.
     void ileribtnClick(QObject* Sender);
     void geribtnClick(QObject* Sender);
-    void ileritmrTimer(QObject* Sender);
-    void geritmrTimer(QObject* Sender);
-    void reedokutmrTimer(QObject* Sender);
-    // Stops a jog under way, both drive lines off; the close confirmation
-    // calls it so that nothing drives on after the program.
-    void stopJog();
+    // What the jog shows.
+    void showJogRunning(bool forward, bool running) override;
+    void showPulseCount(bool ileriyon, int darbesayac) override;
 
     // The main window's side, as it was handed in.
     SettingsHost& host() const { return host_; }
@@ -67,8 +68,6 @@ public:
     // "Düzenle" act on): its line's latitude and longitude for the
     // calculation's fields. The settings window's fields stay as they are.
     PlaceFields pickPlace();
-    // Whether a jog is under way.
-    bool jogging() const;
 
     // The average tilt calculator (settings/tilt.cpp).
     void se1Enter(QObject* Sender);
@@ -100,19 +99,6 @@ public:
     QLabel* ilerilbl = nullptr;
     QPushButton* geribtn = nullptr;
     QLabel* gerilbl = nullptr;
-    WindowTimer* ileritmr = nullptr;
-    WindowTimer* geritmr = nullptr;
-    WindowTimer* reedokutmr = nullptr;
-    // The jog's own line snapshot, its count of reed level changes since its
-    // start, its direction, and the reed level the reed-reading tick saw last
-    // (none at first: neither '0' nor '1').
-    LineSnapshot jogLines;
-    int darbesayac = 0;
-    bool ileriyon = true;
-    // Each jog from its first tick to its stop: its button reads "Durdur".
-    bool forwardJogRunning = false;
-    bool backwardJogRunning = false;
-    char ayarreed = '?';
 
     // Average tilt group " Yükseklik Açısı Hesabı ".
     QGroupBox* yukseklikhesap = nullptr;
@@ -133,6 +119,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // However the window goes (its exit button, Esc, its close box), a jog
+    // under way stops with it: nothing the operator cannot see drives on.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void buildLayout();

@@ -46,8 +46,6 @@ struct Display : TrackerDisplay
     }
     void showLineWatch(LineWatchRow) override {}
     void hideMotorState() override {}
-    void stopJog() override {}
-    bool jogging() const override { return false; }
 };
 
 enum class Step

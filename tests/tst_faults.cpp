@@ -8,6 +8,7 @@
 #include "support/faultrig.h"
 #include "toolkit/statuspanels.h"
 #include "toolkit/windowtimer.h"
+#include "tracker/calibrationjog.h"
 #include "tracker/stopreports.h"
 
 #include <QElapsedTimer>
@@ -154,6 +155,28 @@ bool drivingItsLine(const FaultRig& rig, Run run)
            rig.tracker.backwardDrive() == (direction < 0);
 }
 
+bool isJog(Run run)
+{
+    return run == Run::JogForward || run == Run::JogBackward;
+}
+
+// Both drive lines found on by the monitor stop a jog, the one run that could
+// have met a second drive of the program's own: it must have stopped with its
+// line off. (A jog tick that came first put its own pattern back, and the jog
+// goes on.) Started again, the next second writer meets it running too.
+bool jogStoppedAndStartedAgain(FaultRig& rig, Run run)
+{
+    if (!isJog(run))
+        return true;
+    const bool seenByTheMonitor = rig.port.bothOn().back().monitorTicks > 0;
+    if (!seenByTheMonitor)
+        return anaf->engine().jog().running();
+    if (anaf->engine().jog().running() || rig.tracker.forwardDrive() || rig.tracker.backwardDrive())
+        return false;
+    start(rig, run);
+    return true;
+}
+
 // The timer that moves the panel for the run; while it is enabled the move is
 // under way.
 WindowTimer* moveTimerOf(const FaultRig& rig, Run run)
@@ -169,9 +192,9 @@ WindowTimer* moveTimerOf(const FaultRig& rig, Run run)
     case Run::AutomaticNightReturn:
         return w.engine().resettmr;
     case Run::JogForward:
-        return ayarf->ileritmr;
+        return anaf->engine().jog().ileritmr;
     case Run::JogBackward:
-        return ayarf->geritmr;
+        return anaf->engine().jog().geritmr;
     case Run::None:
         break;
     }
@@ -184,7 +207,8 @@ QStringList runningDriveTimers(const FaultRig& rig)
     Tanaf& w = rig.main();
     QStringList running;
     for (WindowTimer* timer : {w.engine().ileritmr, w.engine().geritmr, w.engine().resettmr,
-                               w.engine().otomatikcalistirtmr, ayarf->ileritmr, ayarf->geritmr}) {
+                               w.engine().otomatikcalistirtmr, anaf->engine().jog().ileritmr,
+                               anaf->engine().jog().geritmr}) {
         if (timer->isEnabled())
             running << timer->objectName();
     }
@@ -392,6 +416,7 @@ void TestFaults::secondWriterByHand()
                        rig->port.bothOn().back().ended;
             },
             100ms));
+        QVERIFY(jogStoppedAndStartedAgain(*rig, run));
     }
 
     const std::vector<WatchedPort::BothOn>& stretches = rig->port.bothOn();
@@ -428,7 +453,8 @@ void TestFaults::secondWriterByHand()
     if (run == Run::None) {
         QCOMPARE(figures.endedBy.keys(), QStringList{QStringLiteral("anaf.guvenliktmr")});
     } else {
-        // The run goes on: its next tick switches its own line on again.
+        // The run goes on (the jog, started again): its next tick switches its
+        // own line on again.
         QVERIFY(moveTimerOf(*rig, run)->isEnabled());
         QVERIFY(rig->runTimersUntil([&] { return drivingItsLine(*rig, run); }, 100ms));
     }
@@ -470,6 +496,7 @@ void TestFaults::secondWriterInRealTime()
                        rig->port.bothOn().back().ended;
             },
             kGenerous));
+        QVERIFY(jogStoppedAndStartedAgain(*rig, run));
     }
 
     const std::vector<WatchedPort::BothOn>& stretches = rig->port.bothOn();
@@ -597,7 +624,7 @@ void TestFaults::reedStuck()
     if (jog) {
         QVERIFY(jogIdle());
         // Only the first look of the first jog counts, having seen no level before.
-        QVERIFY(ayarf->darbesayac <= 1);
+        QVERIFY(anaf->engine().jog().darbesayac <= 1);
         QCOMPARE(ayarf->ilerilbl->text(), QStringLiteral("000"));
         QCOMPARE(ayarf->gerilbl->text(), QStringLiteral("000"));
     }

@@ -1,17 +1,24 @@
 #include "app/Unit1.h"
 #include "settings/ayar.h"
+#include "support/faultrig.h"
 #include "support/programfixture.h"
 #include "support/trackerfixture.h"
+#include "toolkit/handlerguard.h"
 #include "toolkit/statuspanels.h"
 #include "toolkit/windowtimer.h"
+#include "tracker/calibrationjog.h"
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include <cmath>
+#include <set>
+#include <sstream>
 
 using namespace std::chrono_literals;
 
@@ -54,9 +61,11 @@ struct Side
 Side side(bool forward)
 {
     Tayarf& s = *ayarf;
+    CalibrationJog& jog = anaf->engine().jog();
     if (forward)
-        return {s.ileribtn, s.geribtn, s.ilerilbl, s.gerilbl, s.ileritmr, s.geritmr, kForwardIdle};
-    return {s.geribtn, s.ileribtn, s.gerilbl, s.ilerilbl, s.geritmr, s.ileritmr, kBackwardIdle};
+        return {s.ileribtn,   s.geribtn,   s.ilerilbl,  s.gerilbl,
+                jog.ileritmr, jog.geritmr, kForwardIdle};
+    return {s.geribtn, s.ileribtn, s.gerilbl, s.ilerilbl, jog.geritmr, jog.ileritmr, kBackwardIdle};
 }
 
 void click(bool forward)
@@ -70,9 +79,9 @@ void click(bool forward)
 void jogTick(bool forward)
 {
     if (forward)
-        ayarf->ileritmrTimer(ayarf->ileritmr);
+        anaf->engine().jog().ileritmrTimer();
     else
-        ayarf->geritmrTimer(ayarf->geritmr);
+        anaf->engine().jog().geritmrTimer();
 }
 
 // One interval of the jog timer on the motor clock, its tick, and a look of
@@ -82,8 +91,8 @@ void step(TrackerFixture& f, bool forward)
 {
     f.advance(side(forward).timer->interval());
     jogTick(forward);
-    if (ayarf->reedokutmr->isEnabled())
-        ayarf->reedokutmrTimer(ayarf->reedokutmr);
+    if (anaf->engine().jog().reedokutmr->isEnabled())
+        anaf->engine().jog().reedokutmrTimer();
 }
 
 // The drive lines as they stand: exactly the jog's own one, or both off.
@@ -106,7 +115,8 @@ char level(bool reed)
 QString idleMismatch()
 {
     const Tayarf& s = *ayarf;
-    if (s.ileritmr->isEnabled() || s.geritmr->isEnabled() || s.reedokutmr->isEnabled())
+    const CalibrationJog& jog = anaf->engine().jog();
+    if (jog.ileritmr->isEnabled() || jog.geritmr->isEnabled() || jog.reedokutmr->isEnabled())
         return QStringLiteral("a jog timer still runs");
     if (s.ileribtn->text() != kForwardIdle || s.geribtn->text() != kBackwardIdle)
         return QStringLiteral("captions %1, %2").arg(s.ileribtn->text(), s.geribtn->text());
@@ -120,6 +130,87 @@ QString idleMismatch()
 void forgetStartUpBoxes(TrackerFixture& f)
 {
     f.dialogs.messages.clear();
+}
+
+// The runs a jog may meet, each started as the operator would: by its button
+// (a program-made click runs its handler even where the button is locked).
+enum class Other
+{
+    ManualForward,
+    ManualBackward,
+    Reset,
+    Automatic,
+    OtherJog,
+};
+
+void startOther(FaultRig& rig, Other run, bool jogForward)
+{
+    Tanaf& w = rig.main();
+    runHandler(rig.dialogs, [&] {
+        switch (run) {
+        case Other::ManualForward:
+        case Other::ManualBackward:
+            w.manuelcalistirClick(w.manuelcalistir);
+            break;
+        case Other::Reset:
+            w.resetbtnClick(w.resetbtn);
+            break;
+        case Other::Automatic:
+            w.otomatikcalistirClick(w.otomatikcalistir);
+            break;
+        case Other::OtherJog:
+            click(!jogForward);
+            break;
+        }
+    });
+}
+
+void startJog(FaultRig& rig, bool forward)
+{
+    runHandler(rig.dialogs, [forward] { click(forward); });
+}
+
+// The drive lines ("d0d1": "10" forward, "01" backward, "00", "11") of each
+// line of the state log, in order.
+QStringList driveLinesOf(const std::string& log)
+{
+    QStringList patterns;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        const QString text = QString::fromStdString(line);
+        const qsizetype d0 = text.indexOf(QLatin1String(" d0="));
+        const qsizetype d1 = text.indexOf(QLatin1String(" d1="));
+        if (d0 >= 0 && d1 >= 0)
+            patterns << QString(text[d0 + 4]) + text[d1 + 4];
+    }
+    return patterns;
+}
+
+// The patterns that switched the motor on, each once, in the order they came.
+QStringList drivePatternsOf(const std::string& log)
+{
+    QStringList patterns;
+    for (const QString& pattern : driveLinesOf(log)) {
+        if (pattern != u"00" && !patterns.contains(pattern))
+            patterns << pattern;
+    }
+    return patterns;
+}
+
+// How many times the motor turned round: a line that drives the other way
+// from the last one that drove.
+int reversalsOf(const std::string& log)
+{
+    int reversals = 0;
+    QString last;
+    for (const QString& pattern : driveLinesOf(log)) {
+        if (pattern == u"00" || pattern == u"11")
+            continue;
+        if (!last.isEmpty() && pattern != last)
+            ++reversals;
+        last = pattern;
+    }
+    return reversals;
 }
 
 } // namespace
@@ -150,6 +241,10 @@ private slots:
     void onlyRunningTicksKeepSonreedInStep_data();
     void onlyRunningTicksKeepSonreedInStep();
     void buttonsAndTimersRunTheHandlers();
+    void neverBesideAnotherRun_data();
+    void neverBesideAnotherRun();
+    void closingTheWindowStopsIt_data();
+    void closingTheWindowStopsIt();
 };
 
 void TestJog::groupSitsWhereDesigned_data()
@@ -206,11 +301,11 @@ void TestJog::countLabelsAndTimersAtCreation()
         label->setText(QStringLiteral("1000"));
         QCOMPARE(label->width(), label == ayarf->ilerilbl ? 33 : 34);
     }
-    QCOMPARE(ayarf->ileritmr->interval(), 5ms);
-    QCOMPARE(ayarf->geritmr->interval(), 5ms);
-    QCOMPARE(ayarf->reedokutmr->interval(), 1ms);
+    QCOMPARE(anaf->engine().jog().ileritmr->interval(), 5ms);
+    QCOMPARE(anaf->engine().jog().geritmr->interval(), 5ms);
+    QCOMPARE(anaf->engine().jog().reedokutmr->interval(), 1ms);
     QCOMPARE(idleMismatch(), QString());
-    QCOMPARE(ayarf->ayarreed, '?');
+    QCOMPARE(anaf->engine().jog().ayarreed, '?');
     // No default button: Enter in the window clicks no jog.
     QVERIFY(!ayarf->ileribtn->autoDefault() && !ayarf->geribtn->autoDefault());
 
@@ -235,23 +330,23 @@ void TestJog::startLeavesEverythingToTheFirstTick()
     QFETCH(bool, forward);
     TrackerFixture f(panelAt(90.0));
     const Side s = side(forward);
-    ayarf->darbesayac = 17;
-    ayarf->ileriyon = !forward;
+    anaf->engine().jog().darbesayac = 17;
+    anaf->engine().jog().ileriyon = !forward;
 
     click(forward);
     QVERIFY(s.timer->isEnabled());
     QVERIFY(!s.otherTimer->isEnabled());
-    QCOMPARE(ayarf->darbesayac, 0);
-    QCOMPARE(ayarf->ileriyon, forward);
+    QCOMPARE(anaf->engine().jog().darbesayac, 0);
+    QCOMPARE(anaf->engine().jog().ileriyon, forward);
     QCOMPARE(s.button->text(), s.idle);
     QVERIFY(s.other->isEnabled());
-    QVERIFY(!ayarf->reedokutmr->isEnabled());
+    QVERIFY(!anaf->engine().jog().reedokutmr->isEnabled());
     QVERIFY(driveOff(f.tracker));
 
     jogTick(forward);
     QCOMPARE(s.button->text(), kStop);
     QVERIFY(!s.other->isEnabled());
-    QVERIFY(ayarf->reedokutmr->isEnabled());
+    QVERIFY(anaf->engine().jog().reedokutmr->isEnabled());
     QVERIFY(onlyDriveOn(f.tracker, forward));
 }
 
@@ -301,7 +396,7 @@ void TestJog::runsToItsEndSwitch()
 
     // Some sixty-eight level changes on the way, each counted once.
     QVERIFY(expectedChanges > 60);
-    QCOMPARE(ayarf->darbesayac, expectedChanges);
+    QCOMPARE(anaf->engine().jog().darbesayac, expectedChanges);
     QCOMPARE(s.label->text(), QStringLiteral("%1").arg(expectedChanges / 2, 3, 10, QChar(u'0')));
     QCOMPARE(s.otherLabel->text(), QStringLiteral("000"));
 
@@ -336,7 +431,7 @@ void TestJog::startAtTheEndSwitchStopsOnTheFirstTick()
     step(f, forward);
     QVERIFY(driveOff(f.tracker));
     QCOMPARE(idleMismatch(), QString());
-    QCOMPARE(ayarf->darbesayac, 0);
+    QCOMPARE(anaf->engine().jog().darbesayac, 0);
     QCOMPARE(s.label->text(), QStringLiteral("042"));
     f.advance(1s);
     QCOMPARE(f.tracker.trueAngle(), start);
@@ -382,8 +477,8 @@ void TestJog::everyRunningJogHasItsWayOff()
         // Nothing left to run it again.
         for (int i = 0; i < 5; ++i) {
             f.advance(5ms);
-            if (ayarf->reedokutmr->isEnabled())
-                ayarf->reedokutmrTimer(ayarf->reedokutmr);
+            if (anaf->engine().jog().reedokutmr->isEnabled())
+                anaf->engine().jog().reedokutmrTimer();
         }
         QVERIFY(!s.timer->isEnabled());
     }
@@ -428,8 +523,8 @@ void TestJog::closingWritesOnlyWhatAJogLeftOn()
     fixture.windows->main().close();
     QCOMPARE(fixture.port.writes(888), writes);
     QCOMPARE(int(fixture.port.data()), dataAfter);
-    QCOMPARE(ayarf->ileritmr->isEnabled(), !yes && jog == u"forward");
-    QVERIFY(!ayarf->geritmr->isEnabled());
+    QCOMPARE(anaf->engine().jog().ileritmr->isEnabled(), !yes && jog == u"forward");
+    QVERIFY(!anaf->engine().jog().geritmr->isEnabled());
 }
 
 void TestJog::countShowsWholePulses_data()
@@ -453,21 +548,21 @@ void TestJog::countShowsWholePulses()
     QFETCH(QString, shown);
     ProgramFixture fixture;
     const Side s = side(forward);
-    ayarf->ileriyon = forward;
-    ayarf->darbesayac = changes - 1;
-    ayarf->ayarreed = '0';
-    ayarf->jogLines.s3 = '1';
+    anaf->engine().jog().ileriyon = forward;
+    anaf->engine().jog().darbesayac = changes - 1;
+    anaf->engine().jog().ayarreed = '0';
+    anaf->engine().jog().jogLines.s3 = '1';
     fixture.port.clearAccesses();
 
-    ayarf->reedokutmrTimer(ayarf->reedokutmr);
-    QCOMPARE(ayarf->darbesayac, changes);
-    QCOMPARE(ayarf->ayarreed, '1');
+    anaf->engine().jog().reedokutmrTimer();
+    QCOMPARE(anaf->engine().jog().darbesayac, changes);
+    QCOMPARE(anaf->engine().jog().ayarreed, '1');
     QCOMPARE(s.label->text(), shown);
     QCOMPARE(s.otherLabel->text(), QStringLiteral("000"));
 
     // The same level again is no change.
-    ayarf->reedokutmrTimer(ayarf->reedokutmr);
-    QCOMPARE(ayarf->darbesayac, changes);
+    anaf->engine().jog().reedokutmrTimer();
+    QCOMPARE(anaf->engine().jog().darbesayac, changes);
     // It counts from the jog's last sample and touches no port.
     QVERIFY(fixture.port.accesses().empty());
 }
@@ -475,10 +570,10 @@ void TestJog::countShowsWholePulses()
 void TestJog::firstJogCountsOneChangeAtOnce()
 {
     TrackerFixture f(panelAt(90.0));
-    QCOMPARE(ayarf->ayarreed, '?');
+    QCOMPARE(anaf->engine().jog().ayarreed, '?');
     click(true);
     step(f, true);
-    QCOMPARE(ayarf->darbesayac, 1);
+    QCOMPARE(anaf->engine().jog().darbesayac, 1);
     QCOMPARE(ayarf->ilerilbl->text(), QStringLiteral("000"));
 
     // The first real change of level already makes a whole pulse.
@@ -486,7 +581,7 @@ void TestJog::firstJogCountsOneChangeAtOnce()
     for (int i = 0; i < 100 && f.tracker.reed() == before; ++i)
         step(f, true);
     QVERIFY(f.tracker.reed() != before);
-    QCOMPARE(ayarf->darbesayac, 2);
+    QCOMPARE(anaf->engine().jog().darbesayac, 2);
     QCOMPARE(ayarf->ilerilbl->text(), QStringLiteral("001"));
 }
 
@@ -502,7 +597,7 @@ void TestJog::laterJogCountsAtOnceOnlyWhenTheReedMoved()
     QFETCH(bool, moved);
     TrackerFixture f(panelAt(90.0));
     click(true);
-    while (ayarf->darbesayac < 4)
+    while (anaf->engine().jog().darbesayac < 4)
         step(f, true);
     click(true); // right after a tick: the panel has not moved since
     const QString previous = ayarf->ilerilbl->text();
@@ -520,7 +615,7 @@ void TestJog::laterJogCountsAtOnceOnlyWhenTheReedMoved()
 
     click(true);
     step(f, true);
-    QCOMPARE(ayarf->darbesayac, moved ? 1 : 0);
+    QCOMPARE(anaf->engine().jog().darbesayac, moved ? 1 : 0);
     // The label keeps the previous count until the new jog counts a change.
     QCOMPARE(ayarf->ilerilbl->text(), moved ? QStringLiteral("000") : previous);
 }
@@ -556,8 +651,8 @@ void TestJog::onlyRunningTicksKeepSonreedInStep()
     for (int i = 0; i < 100 && f.tracker.reed() == last; ++i)
         f.advance(1ms);
     click(forward);
-    QCOMPARE(ayarf->jogLines.s3, level(f.tracker.reed()));
-    QVERIFY(main.engine().sonreed != ayarf->jogLines.s3);
+    QCOMPARE(anaf->engine().jog().jogLines.s3, level(f.tracker.reed()));
+    QVERIFY(main.engine().sonreed != anaf->engine().jog().jogLines.s3);
     QCOMPARE(main.engine().sonreed, lastRunningTick);
     QCOMPARE(double(main.engine().motoraci), kHome);
     QCOMPARE(main.motoracilbl->text(), angleText);
@@ -572,21 +667,154 @@ void TestJog::buttonsAndTimersRunTheHandlers()
 
     // A jog started at its end switch: the first tick of the timer stops it.
     ayarf->ileribtn->click();
-    QVERIFY(ayarf->ileritmr->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!ayarf->ileritmr->isEnabled(), 30000);
+    QVERIFY(anaf->engine().jog().ileritmr->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!anaf->engine().jog().ileritmr->isEnabled(), 30000);
     QCOMPARE(idleMismatch(), QString());
 
     // A backward jog runs until its "Durdur" is clicked.
     ayarf->geribtn->click();
-    QTRY_VERIFY_WITH_TIMEOUT(ayarf->geribtn->text() == kStop && ayarf->reedokutmr->isEnabled(),
-                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        ayarf->geribtn->text() == kStop && anaf->engine().jog().reedokutmr->isEnabled(), 30000);
     QVERIFY(onlyDriveOn(f.tracker, false));
-    QTRY_VERIFY_WITH_TIMEOUT(ayarf->darbesayac == 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(anaf->engine().jog().darbesayac == 1, 30000);
     ayarf->geribtn->click();
     QCOMPARE(idleMismatch(), QString());
     QVERIFY(driveOff(f.tracker));
     QCOMPARE(f.main().Durum->panelText(1), secondCreditText());
     QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+Q_DECLARE_METATYPE(Other)
+
+void TestJog::neverBesideAnotherRun_data()
+{
+    QTest::addColumn<Other>("other");
+    QTest::addColumn<bool>("jogFirst");
+    QTest::addColumn<bool>("jogForward");
+    QTest::addColumn<double>("panel");
+    QTest::addColumn<QString>("target");
+
+    struct Row
+    {
+        const char* name;
+        Other other;
+        bool jogForward;
+        double panel;
+        const char* target;
+    };
+    // Each run from where it has room to go on for the whole test; automatic
+    // run at the rig's 14:30 in Ankara, its target ahead.
+    const Row rows[] = {
+        {"manual run forward", Other::ManualForward, true, 60.0, "150"},
+        {"manual run backward", Other::ManualBackward, false, 120.0, "30"},
+        {"reset", Other::Reset, true, 120.0, "0"},
+        {"automatic run", Other::Automatic, true, 30.0, "0"},
+        {"backward jog", Other::OtherJog, true, 90.0, "0"},
+        {"forward jog", Other::OtherJog, false, 90.0, "0"},
+    };
+    for (const Row& row : rows) {
+        for (const bool jogFirst : {true, false})
+            QTest::addRow("%s %s", jogFirst ? "jog, then" : "then jog,", row.name)
+                << row.other << jogFirst << row.jogForward << row.panel
+                << QString::fromLatin1(row.target);
+    }
+}
+
+// Whichever starts first runs on alone; the second is refused with a box that
+// says why. The state log shows one direction of drive only, and the count of
+// a main-window run stays in step with the panel.
+void TestJog::neverBesideAnotherRun()
+{
+    QFETCH(Other, other);
+    QFETCH(bool, jogFirst);
+    QFETCH(bool, jogForward);
+    QFETCH(double, panel);
+    QFETCH(QString, target);
+
+    SimulatorSettings settings = panelAt(panel);
+    FaultRig rig(settings, FaultRig::Time::Stepped, QDateTime(QDate(2007, 6, 21), QTime(14, 30)));
+    std::ostringstream log;
+    rig.tracker.setLog(&log);
+    Tanaf& w = rig.main();
+    w.engine().motoraci = panel;
+    w.enlemedit->setText(QStringLiteral("39.93"));
+    w.boylamedit->setText(QStringLiteral("32.86"));
+    w.saataciedit->setText(target);
+    rig.dialogs.messages.clear();
+    CalibrationJog& jog = w.engine().jog();
+
+    if (jogFirst)
+        startJog(rig, jogForward);
+    else
+        startOther(rig, other, jogForward);
+    rig.runTimers(200ms);
+    QVERIFY(!rig.driveLinesOff() || other == Other::Automatic);
+    QVERIFY(rig.dialogs.messages.isEmpty());
+
+    if (jogFirst)
+        startOther(rig, other, jogForward);
+    else
+        startJog(rig, jogForward);
+    const QString refusal =
+        jogFirst && other != Other::OtherJog ? jogRunningRefusalText() : otherRunRefusalText();
+    QCOMPARE(rig.dialogs.messages, QStringList{refusal});
+    rig.runTimers(1000ms);
+
+    // The first goes on alone.
+    const bool jogRuns = jogFirst || other == Other::OtherJog;
+    QCOMPARE(jog.running(), jogRuns);
+    if (jogRuns)
+        QCOMPARE(jog.shownRunning(jogFirst ? jogForward : !jogForward), true);
+    if (!jogFirst && other != Other::OtherJog)
+        QCOMPARE(w.engine().runUnderWay(), true);
+    const std::string text = log.str();
+    QCOMPARE(reversalsOf(text), 0);
+    QVERIFY2(drivePatternsOf(text).size() == 1, qPrintable(drivePatternsOf(text).join(u' ')));
+    if (!jogFirst && (other == Other::ManualForward || other == Other::ManualBackward ||
+                      other == Other::Automatic)) {
+        // Half a step of the reed's grain, and the panel's turn in one tick.
+        const double counted = double(w.engine().motoraci);
+        QVERIFY2(
+            std::fabs(counted - rig.tracker.trueAngle()) < 0.088125 + 0.02,
+            qPrintable(
+                QStringLiteral("count %1, panel %2").arg(counted).arg(rig.tracker.trueAngle())));
+    }
+
+    w.engine().stopEveryRun();
+    QVERIFY(!w.engine().runUnderWay());
+}
+
+void TestJog::closingTheWindowStopsIt_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("its exit button") << "Çıkış";
+    QTest::newRow("Esc") << "Esc";
+    QTest::newRow("its close box") << "close";
+}
+
+void TestJog::closingTheWindowStopsIt()
+{
+    QFETCH(QString, how);
+    TrackerFixture f(panelAt(90.0));
+    ayarf->show();
+    QVERIFY(QTest::qWaitForWindowExposed(ayarf));
+    click(true);
+    step(f, true);
+    QVERIFY(onlyDriveOn(f.tracker, true));
+    QCOMPARE(ayarf->ileribtn->text(), kStop);
+
+    if (how == u"Çıkış")
+        ayarf->cikis->click();
+    else if (how == u"Esc")
+        QTest::keyClick(ayarf, Qt::Key_Escape);
+    else
+        ayarf->close();
+    QVERIFY(!ayarf->isVisible());
+    QVERIFY(driveOff(f.tracker));
+    QCOMPARE(idleMismatch(), QString());
+    const double stopped = f.tracker.trueAngle();
+    f.advance(1s);
+    QCOMPARE(f.tracker.trueAngle(), stopped);
 }
 
 QTEST_MAIN(TestJog)

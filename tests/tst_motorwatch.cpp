@@ -8,6 +8,7 @@
 #include "toolkit/statuspanels.h"
 #include "toolkit/statusreports.h"
 #include "toolkit/windowtimer.h"
+#include "tracker/calibrationjog.h"
 #include "tracker/motorwatch.h"
 #include "tracker/stopreports.h"
 
@@ -151,9 +152,9 @@ struct WatchFixture
             {w.engine().resettmr, [&w] { w.resettmrTimer(w.engine().resettmr); }},
             {w.engine().ileritmr, [&w] { w.ileritmrTimer(w.engine().ileritmr); }},
             {w.engine().geritmr, [&w] { w.geritmrTimer(w.engine().geritmr); }},
-            {ayarf->ileritmr, [] { ayarf->ileritmrTimer(ayarf->ileritmr); }},
-            {ayarf->geritmr, [] { ayarf->geritmrTimer(ayarf->geritmr); }},
-            {ayarf->reedokutmr, [] { ayarf->reedokutmrTimer(ayarf->reedokutmr); }},
+            {anaf->engine().jog().ileritmr, [] { anaf->engine().jog().ileritmrTimer(); }},
+            {anaf->engine().jog().geritmr, [] { anaf->engine().jog().geritmrTimer(); }},
+            {anaf->engine().jog().reedokutmr, [] { anaf->engine().jog().reedokutmrTimer(); }},
         };
         for (const auto& [timer, tick] : runs) {
             if (timer->isEnabled())
@@ -175,7 +176,8 @@ struct WatchFixture
         const Tanaf& w = main();
         for (const WindowTimer* timer :
              {w.engine().ileritmr, w.engine().geritmr, w.engine().resettmr,
-              w.engine().otomatikcalistirtmr, ayarf->ileritmr, ayarf->geritmr, ayarf->reedokutmr}) {
+              w.engine().otomatikcalistirtmr, anaf->engine().jog().ileritmr,
+              anaf->engine().jog().geritmr, anaf->engine().jog().reedokutmr}) {
             if (timer->isEnabled())
                 return true;
         }
@@ -194,7 +196,8 @@ QString runLeftOver(const Tanaf& w)
         if (timer->isEnabled())
             left << QStringLiteral("main %1").arg(timer->objectName());
     }
-    for (const WindowTimer* timer : {ayarf->ileritmr, ayarf->geritmr, ayarf->reedokutmr}) {
+    for (const WindowTimer* timer : {anaf->engine().jog().ileritmr, anaf->engine().jog().geritmr,
+                                     anaf->engine().jog().reedokutmr}) {
         if (timer->isEnabled())
             left << QStringLiteral("settings %1").arg(timer->objectName());
     }

@@ -8,6 +8,7 @@
 #include "settings/ayar.h"
 #include "support/faultrig.h"
 #include "toolkit/windowtimer.h"
+#include "tracker/calibrationjog.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

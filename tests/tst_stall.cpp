@@ -15,6 +15,7 @@
 #include "support/realtime.h"
 #include "support/scripted.h"
 #include "toolkit/statuspanels.h"
+#include "tracker/calibrationjog.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -210,7 +211,7 @@ void TestStall::everyRunStopsAndStaysStopped()
     QVERIFY(!program.driving());
     QCOMPARE(w.manuelcalistir->text(), QStringLiteral("Manuel Çalıştır"));
     QCOMPARE(w.otomatikcalistir->text(), QStringLiteral("Otomatik Çalıştır"));
-    QVERIFY(!ayarf->jogging());
+    QVERIFY(!anaf->engine().jog().running());
     // It names how long the program did not answer: the block, and a tick or two.
     const QString said = w.Durum->panelText(1);
     static const QRegularExpression form(

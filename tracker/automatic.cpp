@@ -50,6 +50,8 @@ void TrackerEngine::otomatikcalistirClick()
     LineSnapshot lines;
     portoku(services().port, lines);
     if (automaticRunState() == AutomaticRunState::Idle) {
+        refuseWhileJogging();
+        runStarting();
         // The first tick decides what moves; starting writes nothing.
         waitingForMorning = false;
         setAutomaticRun(true);

@@ -135,7 +135,9 @@ void TrackerEngine::manuelcalistirClick()
         stopManualRun();
         return;
     }
+    refuseWhileJogging();
     const long double target = targetAngle();
+    runStarting();
     if (std::fabs(target - motoraci) <= kManualRunDeadBand) {
         stopManualRun();
         return;

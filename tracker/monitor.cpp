@@ -9,6 +9,7 @@
 #include "port/services.h"
 #include "toolkit/errors.h"
 #include "toolkit/statusreports.h"
+#include "tracker/calibrationjog.h"
 #include "tracker/daylight.h"
 #include "tracker/handlerscope.h"
 #include "tracker/linewatch.h"
@@ -61,8 +62,11 @@ LineSnapshot watchLines(TrackerEngine& engine)
     engine.noteLines(lines);
     const LineWatchRow row = lineWatchRow(lines);
     engine.display().showLineWatch(row);
-    if (row == LineWatchRow::BothDrivesOn)
+    if (row == LineWatchRow::BothDrivesOn) {
         writeDriveLinesOff(port, lines);
+        // A jog is the one run a second drive could have met: it stops too.
+        engine.jog().stop();
+    }
     return lines;
 }
 

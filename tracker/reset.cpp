@@ -31,13 +31,20 @@ void stopOtherDrives(TrackerEngine& engine)
 void TrackerEngine::resetbtnClick()
 {
     const HandlerScope scope(*this, Handler::ResetClick);
+    refuseWhileJogging();
+    runStarting();
+    startReset();
+}
+
+void TrackerEngine::startReset()
+{
     nightReturnReset = false;
     resettmr->setEnabled(true);
 }
 
 void TrackerEngine::startNightReturn(bool beforeSunrise)
 {
-    resetbtnClick();
+    startReset();
     nightReturnReset = true;
     if (beforeSunrise || services().run.unattended)
         waitingForMorning = true;

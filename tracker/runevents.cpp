@@ -1,6 +1,7 @@
 #include "tracker/runevents.h"
 
 #include "toolkit/windowtimer.h"
+#include "tracker/calibrationjog.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ RunSnapshot runSnapshotOf(const TrackerEngine& engine, bool targetConverts)
     snapshot.forwardMove = snapshot.automatic != AutomaticRunState::Idle &&
                            engine.manualRunState() == ManualRunState::Idle &&
                            engine.ileritmr->isEnabled();
-    snapshot.jogging = engine.display().jogging();
+    snapshot.jogging = engine.jog().running();
     snapshot.lines = engine.lastLines();
     snapshot.targetConverts = targetConverts;
     return snapshot;

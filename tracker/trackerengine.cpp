@@ -1,5 +1,6 @@
 #include "tracker/trackerengine.h"
 
+#include "tracker/calibrationjog.h"
 #include "tracker/handlerscope.h"
 
 #include "port/lines.h"
@@ -36,11 +37,16 @@ TrackerEngine::TrackerEngine(Services& services, TrackerInputs& inputs, TrackerD
     connectTimer(geritmr, &TrackerEngine::geritmrTimer);
     connectTimer(resettmr, &TrackerEngine::resettmrTimer);
     connectTimer(otomatikcalistirtmr, &TrackerEngine::otomatikcalistirtmrTimer);
+    jog_ = new CalibrationJog(*this);
     // The monitor runs from start-up to the end; the others wait for their operations.
     guvenliktmr->setEnabled(true);
 }
 
-TrackerEngine::~TrackerEngine() = default;
+TrackerEngine::~TrackerEngine()
+{
+    // First, while the engine is whole: a jog under way switches its line off.
+    delete jog_;
+}
 
 void TrackerEngine::connectTimer(WindowTimer* timer, void (TrackerEngine::*handler)())
 {
@@ -125,11 +131,45 @@ void TrackerEngine::stopEveryRun()
     geritmr->setEnabled(false);
     resettmr->setEnabled(false);
     setManualRunShown(false);
-    display_.stopJog();
+    jog_->stop();
 }
 
 bool TrackerEngine::runUnderWay() const
 {
     return ileritmr->isEnabled() || geritmr->isEnabled() || resettmr->isEnabled() ||
-           otomatikcalistirtmr->isEnabled() || display_.jogging();
+           otomatikcalistirtmr->isEnabled() || jog_->running();
+}
+
+bool TrackerEngine::otherRunUnderWay() const
+{
+    return ileritmr->isEnabled() || geritmr->isEnabled() || resettmr->isEnabled() ||
+           manualRunState() != ManualRunState::Idle ||
+           automaticRunState() != AutomaticRunState::Idle;
+}
+
+void TrackerEngine::refuseWhileJogging() const
+{
+    if (jog_->running())
+        throw zenitra::HandlerError(jogRunningRefusalText());
+}
+
+void TrackerEngine::runStarting()
+{
+}
+
+void TrackerEngine::typeMotorAngle(long double angle)
+{
+    motoraci = angle;
+    showMotorAngle();
+}
+
+QString jogRunningRefusalText()
+{
+    return QStringLiteral("Motor ayarı sürüyor: önce Ayarlar penceresindeki \"Durdur\" ile "
+                          "durdurun.");
+}
+
+QString otherRunRefusalText()
+{
+    return QStringLiteral("Başka bir çalışma sürüyor: motor ayarı için önce onu durdurun.");
 }

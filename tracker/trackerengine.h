@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTime>
 
+class CalibrationJog;
 struct Services;
 class StatusReports;
 class WindowTimer;
@@ -60,16 +61,14 @@ public:
     virtual void showLineWatch(LineWatchRow row) = 0;
     // The reset arrived home: the motor's state picture goes.
     virtual void hideMotorState() = 0;
-    // The settings window's calibration jog.
-    virtual void stopJog() = 0;
-    virtual bool jogging() const = 0;
 };
 
 // The tracker: the motor angle kept by counting the reed line's level changes,
-// the daylight flag, the drive ticks and manual run, the safety monitor, reset
-// and automatic run, over the port. It reads and tells through the two
-// interfaces above and reports in status panel 1 through `reports`; it knows
-// no window.
+// the daylight flag, the drive ticks and manual run, the safety monitor, reset,
+// automatic run and the calibration jog, over the port. One run at a time
+// moves the motor: a start while another runs is refused, except where the
+// description of a run says it takes over (a reset stops a drive). It reads and tells through the
+// two interfaces above and reports in status panel 1 through `reports`; it knows no window.
 class TrackerEngine : public QObject
 {
     Q_OBJECT
@@ -99,12 +98,27 @@ public:
     // unattended run, automatic run waits for the morning.
     void startNightReturn(bool beforeSunrise);
 
+    // The calibration jog (tracker/calibrationjog.cpp).
+    CalibrationJog& jog() const { return *jog_; }
+
     // Stops every run under way: automatic run by its own stop, the drive and
-    // reset timers (the manual-run button idle again), the jog. Writes no line
-    // itself.
+    // reset timers (the manual-run button idle again), the jog (which
+    // switches its line off).
     void stopEveryRun();
     // Whether any of those runs is under way.
     bool runUnderWay() const;
+    // Whether a run other than the jog is under way, or automatic run is on
+    // (halted and waiting included).
+    bool otherRunUnderWay() const;
+    // The operator's start of a run (not a run's own start of another): the
+    // jog refuses it while it runs, by throwing a HandlerError that says why.
+    void refuseWhileJogging() const;
+    // A run is about to start at the operator's word.
+    void runStarting();
+
+    // The operator typed the panel's angle (the double click on it): motoraci
+    // counts on from there.
+    void typeMotorAngle(long double angle);
 
     ManualRunState manualRunState() const;
     AutomaticRunState automaticRunState() const;
@@ -156,6 +170,8 @@ public:
         ResetTick,
         AutomaticClick,
         AutomaticTick,
+        JogClick,
+        JogTick,
         Other, // a stop or a change from outside the engine's handlers
     };
 
@@ -175,6 +191,8 @@ signals:
 
 private:
     void connectTimer(WindowTimer* timer, void (TrackerEngine::*handler)());
+    // The reset's drive armed; its first tick switches the line on.
+    void startReset();
     friend class HandlerScope;
 
     Services& services_;
@@ -194,4 +212,9 @@ private:
     bool automaticRunOn_ = false;
     // The cause under which a target text that does not convert is reported.
     const char targetCause_ = 0;
+    CalibrationJog* jog_ = nullptr;
 };
+
+// Why a run does not start now: the text of the box.
+QString jogRunningRefusalText();
+QString otherRunRefusalText();

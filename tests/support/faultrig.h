@@ -14,6 +14,7 @@
 #include "support/scripted.h"
 #include "toolkit/clock.h"
 #include "toolkit/windowtimer.h"
+#include "tracker/calibrationjog.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -161,11 +162,11 @@ struct FaultRig
             w.engine().guvenliktmr->setEnabled(false);
         for (WindowTimer* timer :
              {w.engine().guvenliktmr, w.engine().ileritmr, w.engine().geritmr, w.engine().resettmr,
-              w.engine().otomatikcalistirtmr, ayarf->ileritmr, ayarf->geritmr, ayarf->reedokutmr}) {
+              w.engine().otomatikcalistirtmr, anaf->engine().jog().ileritmr,
+              anaf->engine().jog().geritmr, anaf->engine().jog().reedokutmr}) {
             const bool monitor = timer == w.engine().guvenliktmr;
-            const QString name = (timer->parent() == &w.engine() ? QStringLiteral("anaf.")
-                                                                 : QStringLiteral("ayarf.")) +
-                                 timer->objectName();
+            // Every timer is the engine's, the jog's included.
+            const QString name = QStringLiteral("anaf.") + timer->objectName();
             QObject::connect(timer, &WindowTimer::tick, timer,
                              [this, name, monitor] { port.tickDone(name, monitor); });
             schedule_.push_back({timer, monitor, std::nullopt});
