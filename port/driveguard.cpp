@@ -110,7 +110,13 @@ void DriveGuard::switchDriveLinesOffNow() noexcept
 
 void DriveGuard::alive()
 {
-    lastAlive_.store(clock_().count(), std::memory_order_relaxed);
+    // A word that comes after a guard time of silence is itself the news of
+    // a stall: the whole program was frozen (SIGSTOP, a suspended machine),
+    // and on waking this thread may run before the guard's, which would then
+    // find the word fresh and the stall gone unseen.
+    const nanoseconds now = clock_();
+    const nanoseconds last(lastAlive_.exchange(now.count(), std::memory_order_relaxed));
+    tripIfSilent(now, last);
 }
 
 std::optional<GuardHold> DriveGuard::holdToNote()
@@ -281,15 +287,28 @@ void DriveGuard::watch()
     }
     if (offPending_)
         switchOff();
-    const nanoseconds silence = now - nanoseconds(lastAlive_.load(std::memory_order_relaxed));
-    if (driveOn_.load() && !holding_.load() && silence >= guardTime_) {
+    tripIfSilent(now, nanoseconds(lastAlive_.load(std::memory_order_relaxed)));
+}
+
+// The guard's thread and the monitor's word after a gap both come here; the
+// first to find the stall trips, and the other finds the hold already set.
+void DriveGuard::tripIfSilent(nanoseconds now, nanoseconds lastAlive)
+{
+    const nanoseconds silence = now - lastAlive;
+    if (!driveOn_.load() || silence < guardTime_)
+        return;
+    {
+        const std::lock_guard lock(stateMutex_);
+        if (holding_.load())
+            return;
         ++trips_;
-        {
-            const std::lock_guard lock(stateMutex_);
-            silentSince_ = now - silence;
-        }
-        holdOff({GuardHold::Cause::Stall, silence, 0});
+        silentSince_ = lastAlive;
+        hold_ = {GuardHold::Cause::Stall, silence, 0};
+        ++holdNumber_;
+        holdPending_.store(true);
+        holding_.store(true);
     }
+    switchOff();
 }
 
 // The next moment anything can be due: the end of the guard time since the

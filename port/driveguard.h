@@ -79,7 +79,10 @@ public:
     // The backend's: the guard switches off what the backend's way out does.
     std::uint8_t stopMask() const override { return inner_.stopMask(); }
 
-    // The windows' thread, on every monitor tick: it is alive.
+    // The windows' thread, on every monitor tick: it is alive. A word that
+    // comes a guard time or more after the last one while a drive line is on
+    // trips the guard as its own thread would, whichever of the two runs
+    // first after a freeze of the whole program.
     void alive();
     // The hold the windows' thread has not taken note of yet, if any.
     std::optional<GuardHold> holdToNote();
@@ -119,6 +122,7 @@ private:
     // Reads what came down the pipe; false when the guard is to stop.
     bool drain();
     void watch();
+    void tripIfSilent(std::chrono::nanoseconds now, std::chrono::nanoseconds lastAlive);
     std::chrono::nanoseconds nextWake() const;
     void hold(const std::optional<GuardHold>& hold, bool toTheEnd);
     void switchOff();

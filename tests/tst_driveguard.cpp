@@ -142,6 +142,8 @@ private slots:
     void silenceWithADriveLineOn_data();
     void silenceWithADriveLineOn();
     void aliveKeepsItQuiet();
+    void aWordAfterAFreezeIsAStall_data();
+    void aWordAfterAFreezeIsAStall();
     void writesAreHeldOffUntilNoted();
     void aNewerHoldWaitsForItsOwnNote();
     void holdToTheEndOutlastsEveryNote();
@@ -206,6 +208,52 @@ void TestDriveGuard::aliveKeepsItQuiet()
     }
     QCOMPARE(guard.trips(), 0);
     QCOMPARE(port.writes().size(), std::size_t(1));
+    QVERIFY(drivesOn(port.data()));
+}
+
+void TestDriveGuard::aWordAfterAFreezeIsAStall_data()
+{
+    QTest::addColumn<int>("written");
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<bool>("trips");
+
+    QTest::newRow("drive on, a gap of twice the guard time") << 0x81 << 20'000 << true;
+    QTest::newRow("drive on, a gap of the guard time") << 0x82 << 10'000 << true;
+    QTest::newRow("drive on, a gap just short of it") << 0x81 << 9'999 << false;
+    QTest::newRow("both off: no stall of the motor") << 0x80 << 20'000 << false;
+}
+
+// The whole program frozen and thawed, the monitor's word first: the guard's
+// own thread still sleeps toward its wake-up (the program clock stood still
+// for it, as real time does for a stopped process), so only the word can
+// tell.
+void TestDriveGuard::aWordAfterAFreezeIsAStall()
+{
+    QFETCH(int, written);
+    QFETCH(int, gapMs);
+    QFETCH(bool, trips);
+    constexpr auto kLongGuard = 10s;
+    std::atomic<std::int64_t> now{0};
+    RecordingPort port;
+    DriveGuard guard(port, kLongGuard, [&now] { return nanoseconds(now.load()); });
+    guard.alive();
+    guard.writeByte(kDataPort, std::uint8_t(written));
+
+    now += nanoseconds(std::chrono::milliseconds(gapMs)).count();
+    guard.alive();
+    QCOMPARE(guard.trips(), trips ? 1 : 0);
+    QCOMPARE(drivesOn(port.data()), !trips && drivesOn(std::uint8_t(written)));
+    const std::optional<GuardHold> hold = guard.holdToNote();
+    QCOMPARE(hold.has_value(), trips);
+    if (!trips)
+        return;
+    QCOMPARE(hold->cause, GuardHold::Cause::Stall);
+    QCOMPARE(hold->silence, nanoseconds(std::chrono::milliseconds(gapMs)));
+    // Held off like any trip until noted.
+    guard.writeByte(kDataPort, std::uint8_t(written));
+    QVERIFY(!drivesOn(port.data()));
+    guard.holdNoted();
+    guard.writeByte(kDataPort, std::uint8_t(written));
     QVERIFY(drivesOn(port.data()));
 }
 
