@@ -86,6 +86,7 @@ JournalRecorder::JournalRecorder(JournalFile& file, Tanaf& window, const Clock& 
         nameCause(timer, JournalEvent::TimerError, JournalEvent::TimerErrorEnd);
     nameCause(&window_.sunMessages(), JournalEvent::SunMessage, JournalEvent::SunMessageEnd);
     nameCause(&engine.motorWatch(), JournalEvent::MotorWatch, std::nullopt);
+    nameCause(engine.portFailureCause(), JournalEvent::PortFailure, std::nullopt);
     if (engine.services().guard != nullptr)
         nameCause(engine.services().guard, JournalEvent::DriveGuard, std::nullopt);
     nameCause(&kFailureCause, JournalEvent::Report, std::nullopt);

@@ -101,6 +101,7 @@ int runProgram(ZenitraApplication& app, const ProgramOptions& options, const Pro
     QtDialogs dialogs;
     Services services{dialogs, *clock, guard, runOptionsOf(options)};
     services.guard = &guard;
+    services.failingPort = port->realPort();
     int status = 0;
     {
         ProgramWindows windows(services, options.journal.value_or(QString()));

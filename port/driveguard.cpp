@@ -137,7 +137,25 @@ void DriveGuard::holdNoted()
     if (shownHold_ != holdNumber_)
         return; // a newer hold came in the meantime: it waits for its own note
     holdPending_.store(false);
-    if (!holdingToTheEnd_.load())
+    if (!holdingToTheEnd_.load() && !heldUntilReleased_.load())
+        holding_.store(false);
+}
+
+void DriveGuard::holdUntilReleased()
+{
+    {
+        const std::lock_guard lock(stateMutex_);
+        heldUntilReleased_.store(true);
+        holding_.store(true);
+    }
+    switchOff();
+}
+
+void DriveGuard::release()
+{
+    const std::lock_guard lock(stateMutex_);
+    heldUntilReleased_.store(false);
+    if (!holdingToTheEnd_.load() && !holdPending_.load())
         holding_.store(false);
 }
 

@@ -96,6 +96,10 @@ public:
     void holdOff(const GuardHold& hold);
     // Both drive lines off now, held off until the program ends.
     void holdOffToTheEnd();
+    // Both drive lines off now, held off until release(): the port failed,
+    // and every run has stopped until the operator starts one again.
+    void holdUntilReleased();
+    void release();
     // Waits, at most `limit`, until the windows' thread has taken note of
     // every hold; false if it has not by then. Not on the windows' thread.
     bool waitUntilNoted(std::chrono::milliseconds limit) const;
@@ -137,11 +141,12 @@ private:
     std::mutex portMutex_;
 
     // What the windows' thread and the guard's share without that lock.
-    std::atomic<bool> driveOn_{false};         // the data port as last seen
-    std::atomic<std::int64_t> lastAlive_;      // ns of the clock, at the last monitor tick
-    std::atomic<bool> holding_{false};         // writes go out with both drive lines off
-    std::atomic<bool> holdingToTheEnd_{false}; // ... until the program ends
-    std::atomic<bool> holdPending_{false};     // a hold the windows' thread has not noted
+    std::atomic<bool> driveOn_{false};           // the data port as last seen
+    std::atomic<std::int64_t> lastAlive_;        // ns of the clock, at the last monitor tick
+    std::atomic<bool> holding_{false};           // writes go out with both drive lines off
+    std::atomic<bool> holdingToTheEnd_{false};   // ... until the program ends
+    std::atomic<bool> holdPending_{false};       // a hold the windows' thread has not noted
+    std::atomic<bool> heldUntilReleased_{false}; // ... or until release()
     std::atomic<int> trips_{0};
 
     // Under stateMutex_.

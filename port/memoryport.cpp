@@ -7,6 +7,7 @@
 // Ports other than the data and status ports read 0 and ignore writes.
 std::uint8_t MemoryPort::readByte(std::uint16_t port)
 {
+    failed();
     std::uint8_t value = 0;
     if (port == kDataPort)
         value = data_;
@@ -18,7 +19,7 @@ std::uint8_t MemoryPort::readByte(std::uint16_t port)
 
 void MemoryPort::writeByte(std::uint16_t port, std::uint8_t value)
 {
-    if (port == kDataPort)
+    if (port == kDataPort && !failed())
         data_ = value;
     accesses_.push_back({Access::Kind::Write, port, value});
 }
@@ -30,8 +31,19 @@ int MemoryPort::count(Access::Kind kind, std::uint16_t port) const
     }));
 }
 
+bool MemoryPort::failed()
+{
+    if (failing_.isEmpty())
+        return false;
+    ++failureCount_;
+    lastError_ = failing_;
+    return true;
+}
+
 void MemoryPort::switchDriveLinesOffNow() noexcept
 {
+    if (!failing_.isEmpty())
+        return;
     data_ = static_cast<std::uint8_t>((data_ & ~stopMask()) | lines::mask(lines::kHeldHighBit));
     ++offNowCount_;
 }

@@ -7,6 +7,7 @@
 
 class Dialogs;
 class DriveGuard;
+class FailingPort;
 class PortBackend;
 
 // How the operator asked the tracker to be run; both are off unless given on
@@ -39,4 +40,7 @@ struct Services
     // The drive guard behind `port`, which the monitor tells that the
     // windows' thread is alive; none in most tests and the benchmarks.
     DriveGuard* guard = nullptr;
+    // The real port behind `port`, whose failures stop every run; none on
+    // the simulated tracker.
+    const FailingPort* failingPort = nullptr;
 };

@@ -2,7 +2,8 @@
 
 #include "tracker/trackerengine.h"
 
-// Tells `handled` when the outermost handler ends, by return or by throw.
+// Tells `handled` when the outermost handler ends, by return or by throw,
+// after the engine has looked at the port's failures in it.
 class HandlerScope
 {
 public:
@@ -13,6 +14,8 @@ public:
     }
     ~HandlerScope()
     {
+        if (engine_.handlerDepth_ == 1)
+            engine_.notePortFailures();
         if (--engine_.handlerDepth_ == 0)
             emit engine_.handled(handler_);
     }

@@ -131,7 +131,9 @@ void answerGuard(TrackerEngine& engine)
 LineSnapshot beat(TrackerEngine& engine, LineSnapshot lines)
 {
     const std::optional<int> bit = engine.services().run.heartbeat;
-    if (!bit)
+    // A failing port stops the beat too, so that a hardware stop cuts the
+    // motor's power.
+    if (!bit || engine.portFailureHeld())
         return lines;
     char& line = dataLine(lines, *bit);
     line = line == '1' ? '0' : '1';

@@ -10,6 +10,17 @@ bool driving(ManualRunState state)
     return state == ManualRunState::Forward || state == ManualRunState::Backward;
 }
 
+// The text of every run's end when a failing port stopped them all.
+QString portFailureEndText()
+{
+    return QStringLiteral("Port hatası");
+}
+
+bool portFailed(const RunSnapshot& before, const RunSnapshot& after)
+{
+    return after.portFailureHeld && !before.portFailureHeld;
+}
+
 bool stoppedByTheEngine(TrackerEngine::Handler handler)
 {
     return handler == TrackerEngine::Handler::Monitor || handler == TrackerEngine::Handler::Other;
@@ -19,6 +30,8 @@ bool stoppedByTheEngine(TrackerEngine::Handler handler)
 QString manualEndText(const RunSnapshot& before, const RunSnapshot& after,
                       TrackerEngine::Handler handler)
 {
+    if (portFailed(before, after))
+        return portFailureEndText();
     if (after.manual == ManualRunState::TakenOverByReset)
         return QStringLiteral("Reset sürüşü devraldı");
     if (handler == TrackerEngine::Handler::ManualRunClick)
@@ -34,8 +47,11 @@ QString manualEndText(const RunSnapshot& before, const RunSnapshot& after,
     return QStringLiteral("Hedefe ulaşıldı");
 }
 
-QString automaticStopText(TrackerEngine::Handler handler)
+QString automaticStopText(const RunSnapshot& before, const RunSnapshot& after,
+                          TrackerEngine::Handler handler)
 {
+    if (portFailed(before, after))
+        return portFailureEndText();
     if (handler == TrackerEngine::Handler::AutomaticClick)
         return QStringLiteral("Durdur düğmesiyle durduruldu");
     return QStringLiteral("Tüm çalışmalar durduruldu");
@@ -51,7 +67,7 @@ bool RunSnapshot::operator==(const RunSnapshot& other) const
     return manual == other.manual && automatic == other.automatic && resetting == other.resetting &&
            nightReturn == other.nightReturn && forwardMove == other.forwardMove &&
            jogging == other.jogging && linesEqual(lines, other.lines) &&
-           targetConverts == other.targetConverts;
+           targetConverts == other.targetConverts && portFailureHeld == other.portFailureHeld;
 }
 
 // Manual run as it stands, from the click on: the drive's first tick shows it
@@ -79,6 +95,7 @@ RunSnapshot runSnapshotOf(const TrackerEngine& engine, bool targetConverts)
                            engine.manualRunState() == ManualRunState::Idle &&
                            engine.ileritmr->isEnabled();
     snapshot.jogging = engine.jog().running();
+    snapshot.portFailureHeld = engine.portFailureHeld();
     snapshot.lines = engine.lastLines();
     snapshot.targetConverts = targetConverts;
     return snapshot;
@@ -96,19 +113,21 @@ std::vector<RunEvent> runEventsBetween(const RunSnapshot& before, const RunSnaps
     if (driving(before.manual) && !driving(after.manual))
         add(JournalEvent::ManualEnd, manualEndText(before, after, handler));
     if (before.forwardMove && !after.forwardMove)
-        add(JournalEvent::MoveEnd, !after.targetConverts ? QStringLiteral("Hedef açı geçersiz")
+        add(JournalEvent::MoveEnd, portFailed(before, after) ? portFailureEndText()
+                                   : !after.targetConverts ? QStringLiteral("Hedef açı geçersiz")
                                    : after.lines.s5 == '1'
                                        ? QStringLiteral("İleri uç anahtarı kapandı")
                                        : QString());
     if (before.resetting && !after.resetting)
-        add(JournalEvent::ResetEnd, after.lines.s4 == '1' ? QStringLiteral("Ev konumuna ulaşıldı")
-                                                          : QStringLiteral("Durduruldu"));
+        add(JournalEvent::ResetEnd, portFailed(before, after) ? portFailureEndText()
+                                    : after.lines.s4 == '1' ? QStringLiteral("Ev konumuna ulaşıldı")
+                                                            : QStringLiteral("Durduruldu"));
     if (before.jogging && !after.jogging)
-        add(JournalEvent::JogEnd);
+        add(JournalEvent::JogEnd, portFailed(before, after) ? portFailureEndText() : QString());
     if (before.automatic != after.automatic) {
         switch (after.automatic) {
         case AutomaticRunState::Idle:
-            add(JournalEvent::AutomaticStop, automaticStopText(handler));
+            add(JournalEvent::AutomaticStop, automaticStopText(before, after, handler));
             break;
         case AutomaticRunState::Halted:
             add(JournalEvent::AutomaticHalted, before.nightReturn || after.nightReturn

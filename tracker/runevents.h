@@ -20,6 +20,7 @@ struct RunSnapshot
     bool jogging = false;     // the settings window's calibration jog
     LineSnapshot lines;       // as the handler last read them
     bool targetConverts = true;
+    bool portFailureHeld = false; // a failing port stopped every run
     // Both drive lines on as last read: the monitor switches them off.
     bool bothDrivesOn() const { return lines.d0 == '1' && lines.d1 == '1'; }
     // The lines d2 to d7 are left out: a heartbeat turns one over on every tick.

@@ -20,3 +20,12 @@ QString guardHoldText(const GuardHold& hold)
     return QStringLiteral("Program %1 sn yanıtsız: motor durdu; açı Reset'e dek yanlış olabilir.")
         .arg(QLocale().toString(seconds, 'f', 1));
 }
+
+QString portFailureStopText(const QString& error)
+{
+    // What happened and what to do first: the port's text may be long, and
+    // the panel cuts it at its end.
+    return QStringLiteral("Port hatası: tüm çalışmalar durdu, hatlar kapalı. Bağlantıyı "
+                          "denetleyip yeniden başlatın. ") +
+           QString(error).replace(u'\n', u' ');
+}

@@ -15,3 +15,7 @@ QString motorWatchStopText();
 // on (the reed changes of that time were not counted), or the program was
 // stopped from its terminal.
 QString guardHoldText(const GuardHold& hold);
+
+// A port call failed: every run stopped and the lines are held off until the
+// operator starts a run again. `error` is the port's own text.
+QString portFailureStopText(const QString& error);

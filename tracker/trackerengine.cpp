@@ -2,7 +2,10 @@
 
 #include "tracker/calibrationjog.h"
 #include "tracker/handlerscope.h"
+#include "tracker/stopreports.h"
 
+#include "port/driveguard.h"
+#include "port/failingport.h"
 #include "port/lines.h"
 #include "port/services.h"
 #include "toolkit/errors.h"
@@ -155,6 +158,42 @@ void TrackerEngine::refuseWhileJogging() const
 
 void TrackerEngine::runStarting()
 {
+    // The operator's start is the word that the port may be tried again.
+    if (!portFailureHeld_)
+        return;
+    portFailureHeld_ = false;
+    reports_.clear(&portFailureCause_);
+    if (services_.guard != nullptr)
+        services_.guard->release();
+}
+
+void TrackerEngine::notePortFailures()
+{
+    const FailingPort* port = services_.failingPort;
+    if (port == nullptr)
+        return;
+    // Once held, a port that goes on failing on every monitor tick changes
+    // nothing more until the operator starts a run.
+    if (port->failureCount() != seenPortFailures_ && !portFailureHeld_) {
+        portFailureHeld_ = true;
+        portFailureOffWritten_ = false;
+        stopEveryRun();
+        // The end switches read from a failing port are the last ones known:
+        // no drive may trust them. The guard keeps every write off, the
+        // heartbeat's included, so that a hardware stop cuts the motor's
+        // power too.
+        if (services_.guard != nullptr)
+            services_.guard->holdUntilReleased();
+        reports_.raise(&portFailureCause_, portFailureStopText(port->lastError()));
+    }
+    // The off write is tried after every handler until one reaches the port:
+    // one that came back after a failure may still have a drive line on.
+    if (portFailureHeld_ && !portFailureOffWritten_) {
+        const int before = port->failureCount();
+        driveLinesOff(services_.port);
+        portFailureOffWritten_ = port->failureCount() == before;
+    }
+    seenPortFailures_ = port->failureCount();
 }
 
 void TrackerEngine::typeMotorAngle(long double angle)

@@ -116,6 +116,16 @@ public:
     // A run is about to start at the operator's word.
     void runStarting();
 
+    // After each outermost handler: a port call that failed in it stops every
+    // run, and the lines are held off (by the drive guard, where there is one)
+    // until the operator starts a run again; status panel 1 says so. Nothing
+    // resumes by itself.
+    void notePortFailures();
+    // Whether the lines are held off for a failing port.
+    bool portFailureHeld() const { return portFailureHeld_; }
+    // The cause under which status panel 1 reports it.
+    const void* portFailureCause() const { return &portFailureCause_; }
+
     // The operator typed the panel's angle (the double click on it): motoraci
     // counts on from there.
     void typeMotorAngle(long double angle);
@@ -213,6 +223,11 @@ private:
     // The cause under which a target text that does not convert is reported.
     const char targetCause_ = 0;
     CalibrationJog* jog_ = nullptr;
+    // The port's failures as last counted, and whether they hold the lines off.
+    int seenPortFailures_ = 0;
+    bool portFailureHeld_ = false;
+    bool portFailureOffWritten_ = false; // an off write has reached the port since
+    const char portFailureCause_ = 0;
 };
 
 // Why a run does not start now: the text of the box.
