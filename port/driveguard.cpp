@@ -1,6 +1,7 @@
 #include "port/driveguard.h"
 
 #include "port/lines.h"
+#include "toolkit/signalstack.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -228,6 +229,7 @@ void DriveGuard::noteData(std::uint8_t data)
 
 void DriveGuard::run()
 {
+    const ThreadSignalStack signalStack;
     while (true) {
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextWake());
         pollfd fd{wakeRead_, POLLIN, 0};

@@ -54,6 +54,9 @@ struct GuardHold
 // thread that holds it crashed or is stuck), it switches the lines off
 // through the backend's lock-free path and tries the orderly way again
 // until that succeeds.
+//
+// The guard's thread runs on a signal stack of its own, so that the crash
+// handlers still run when it overflows its stack.
 class DriveGuard final : public PortBackend
 {
 public:
