@@ -1,5 +1,7 @@
 #include "app/lastresort.h"
 
+#include "port/driveguard.h"
+
 #include <QMetaEnum>
 
 #include <cstdio>
@@ -28,11 +30,15 @@ void flushAndExit(int status)
 } // namespace
 
 // Reached through std::terminate: a noexcept function that threw, an exception
-// on a thread with nobody to catch it, a throw during unwinding.
+// on a thread with nobody to catch it, a throw during unwinding. The failing
+// thread may be inside a backend call with the guard's lock held, and nothing
+// unwinds it: only the lock-free path is sure to switch the lines off.
 void ZenitraApplication::onTerminate()
 {
     std::terminate_handler previous = nullptr;
     if (auto* app = dynamic_cast<ZenitraApplication*>(QCoreApplication::instance())) {
+        if (DriveGuard* guard = app->lockFreeStop_.load())
+            guard->switchDriveLinesOffNow();
         writeError(QStringLiteral("terminate called; running the safe stop"));
         app->runSafeStop();
         previous = app->previousTerminate_;
@@ -56,7 +62,14 @@ ZenitraApplication::~ZenitraApplication()
 
 void ZenitraApplication::setSafeStop(std::function<void()> safeStop)
 {
+    lockFreeStop_ = nullptr;
     safeStop_ = std::move(safeStop);
+}
+
+void ZenitraApplication::stopThrough(DriveGuard& guard)
+{
+    safeStop_ = [&guard] { guard.holdOffToTheEnd(); };
+    lockFreeStop_ = &guard;
 }
 
 void ZenitraApplication::setExitAction(std::function<void(int status)> exitAction)
@@ -90,12 +103,15 @@ bool ZenitraApplication::notify(QObject* receiver, QEvent* event)
     return false;
 }
 
-// The receiver is left alone here: whatever threw may have destroyed it.
+// The receiver is left alone here: whatever threw may have destroyed it. The
+// stop comes before the report, and does not wait on the guard's lock even
+// where this thread still holds it further out (an event sent from inside a
+// backend call).
 void ZenitraApplication::fail(const QString& what, const QEvent* event)
 {
+    runSafeStop();
     writeError(QStringLiteral("unexpected error while handling a %1 event: %2")
                    .arg(eventName(event), what));
-    runSafeStop();
     writeError(QStringLiteral("stopped; exiting with status %1").arg(kUnexpectedErrorStatus));
     exitAction_(kUnexpectedErrorStatus);
 }

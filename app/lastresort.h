@@ -6,12 +6,16 @@
 #include <exception>
 #include <functional>
 
+class DriveGuard;
+
 // The program's application object, and with it the last-resort guard. No
 // exception should ever reach the event loop: the handler guard takes the
 // program's own errors. One that does anyway (a HandlerError that slipped past
-// its guard included) is written to stderr, the safe stop runs, and the program
-// ends at once with kUnexpectedErrorStatus. std::terminate runs the safe stop
-// too before the program aborts.
+// its guard included) runs the safe stop, is written to stderr, and the program
+// ends at once with kUnexpectedErrorStatus. std::terminate switches the lines
+// off through the guard's lock-free path, reports, and runs the safe stop too
+// before the program aborts. The lines go off before anything is written:
+// stderr can block (a terminal that nobody reads).
 class ZenitraApplication : public QApplication
 {
     Q_OBJECT
@@ -23,8 +27,14 @@ public:
     ~ZenitraApplication() override;
 
     // What must happen before the program ends abnormally: switch both drive
-    // lines off. It may run on whatever thread fails.
+    // lines off. It may run on whatever thread fails, so it must not wait
+    // long on a lock that thread holds. Replaces what stopThrough() set.
     void setSafeStop(std::function<void()> safeStop);
+    // The program's stops, through the drive guard. On std::terminate its
+    // lock-free off comes first, whatever lock the failing thread holds, and
+    // holds every later write off; the safe stop is its orderly off, held off
+    // to the end, which does not wait on a lock its own thread holds.
+    void stopThrough(DriveGuard& guard);
 
     // How the program ends after an unexpected error; the default flushes the
     // standard streams and calls std::_Exit. Not QCoreApplication::exit(): a
@@ -45,6 +55,8 @@ private:
     void fail(const QString& what, const QEvent* event);
 
     std::function<void()> safeStop_;
+    // Read by whatever thread fails, while the windows' thread may set it.
+    std::atomic<DriveGuard*> lockFreeStop_ = nullptr;
     std::function<void(int)> exitAction_;
     std::terminate_handler previousTerminate_ = nullptr;
     std::atomic<bool> stopping_ = false;

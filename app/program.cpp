@@ -90,12 +90,15 @@ int runProgram(ZenitraApplication& app, const ProgramOptions& options, const Pro
 
     // From here on, whatever way the program ends, both drive lines go off:
     // an exit() from inside a library and a crash signal through the
-    // backend's lock-free path, everything else through the guard.
+    // backend's lock-free path, std::terminate through the guard's lock-free
+    // path first, everything else through the guard.
     EmergencyOff emergency(backend);
     DriveGuard guard(backend, driveGuardTimeOf(options));
     StopSignals stops(&guard);
     guard.setSignalAction([&guard](int signalNumber) { StopSignals::act(guard, signalNumber); });
-    app.setSafeStop([&guard] { driveLinesOff(guard); });
+    app.stopThrough(guard);
+    // The last resort must not reach a guard that has gone, whatever way this ends.
+    const auto forgetGuard = qScopeGuard([&app] { app.setSafeStop({}); });
     TerminationStop termination(guard, [](int status) { QCoreApplication::exit(status); });
 
     QtDialogs dialogs;
@@ -144,6 +147,5 @@ int runProgram(ZenitraApplication& app, const ProgramOptions& options, const Pro
         driveLinesOff(guard);
         endRow(status);
     }
-    app.setSafeStop({});
     return status;
 }

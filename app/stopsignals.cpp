@@ -17,9 +17,6 @@ namespace {
 std::atomic<DriveGuard*> signalGuard = nullptr;
 std::atomic<bool> taken = false;
 
-// A crash from a stack overflow needs a stack of its own to run on.
-alignas(16) char crashStack[64 * 1024];
-
 template <std::size_t N> bool among(const std::array<int, N>& group, int signalNumber)
 {
     return std::find(group.begin(), group.end(), signalNumber) != group.end();
@@ -78,12 +75,15 @@ StopSignals::StopSignals(DriveGuard* guard)
 {
     if (taken.exchange(true))
         throw std::logic_error("StopSignals: only one may exist at a time");
+    // Made only once this one is the one: a refused second would otherwise
+    // take the first one's stack away from this thread on its way out.
+    try {
+        crashStack_.emplace();
+    } catch (...) {
+        taken = false;
+        throw;
+    }
     signalGuard = guard;
-
-    stack_t stack = {};
-    stack.ss_sp = crashStack;
-    stack.ss_size = sizeof crashStack;
-    ::sigaltstack(&stack, nullptr);
 
     for (int signalNumber : kCoreSignals)
         install(signalNumber, onStopSignal, SA_RESTART);

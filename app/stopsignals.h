@@ -1,7 +1,10 @@
 #pragma once
 
+#include "toolkit/signalstack.h"
+
 #include <array>
 #include <chrono>
+#include <optional>
 #include <signal.h>
 
 class DriveGuard;
@@ -20,6 +23,11 @@ class DriveGuard;
 //   SIGFPE, SIGILL,        backend's lock-free path (EmergencyOff), then the
 //   SIGABRT                default action, so a core dump or a crash reporter
 //                          still gets the signal
+//
+// The crash handlers run on the failing thread's signal stack: a stack
+// overflow leaves no room on its own. The thread that makes this one gets
+// one here; every other thread the program makes sets up its own
+// (ThreadSignalStack).
 //
 // The handlers of the first two groups only hand the signal to the guard's
 // thread, which acts on it whatever the windows' thread is doing. Without a
@@ -42,7 +50,7 @@ public:
     static constexpr std::chrono::milliseconds kStopNoteLimit{200};
 
     // Installs the handlers. Only one may exist at a time: a second throws
-    // std::logic_error.
+    // std::logic_error. Destroyed on the thread that made it.
     explicit StopSignals(DriveGuard* guard);
     // Puts back what the signals did before.
     ~StopSignals();
@@ -71,4 +79,6 @@ private:
     std::array<struct sigaction, kCount> previous_{};
     std::array<bool, kCount> installed_{};
     std::size_t count_ = 0;
+    // The signal stack of the thread that made this one.
+    std::optional<ThreadSignalStack> crashStack_;
 };

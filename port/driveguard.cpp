@@ -1,6 +1,7 @@
 #include "port/driveguard.h"
 
 #include "port/lines.h"
+#include "toolkit/signalstack.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -43,6 +44,24 @@ bool tryLockFor(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds li
     return true;
 }
 
+// Names the thread that holds the port lock while it lives: made just after
+// the lock is taken, gone just before it is let go.
+class HolderMark
+{
+public:
+    explicit HolderMark(std::atomic<std::thread::id>& holder) : holder_(holder)
+    {
+        holder_.store(std::this_thread::get_id());
+    }
+    ~HolderMark() { holder_.store(std::thread::id()); }
+
+    HolderMark(const HolderMark&) = delete;
+    HolderMark& operator=(const HolderMark&) = delete;
+
+private:
+    std::atomic<std::thread::id>& holder_;
+};
+
 } // namespace
 
 DriveGuard::DriveGuard(PortBackend& inner, nanoseconds guardTime, MonotonicClock clock)
@@ -82,6 +101,7 @@ DriveGuard::~DriveGuard()
 std::uint8_t DriveGuard::readByte(std::uint16_t port)
 {
     const std::lock_guard lock(portMutex_);
+    const HolderMark mark(portHolder_);
     const std::uint8_t value = inner_.readByte(port);
     if (port == kDataPort)
         noteData(value);
@@ -91,6 +111,7 @@ std::uint8_t DriveGuard::readByte(std::uint16_t port)
 void DriveGuard::writeByte(std::uint16_t port, std::uint8_t value)
 {
     const std::lock_guard lock(portMutex_);
+    const HolderMark mark(portHolder_);
     // Held off: no drive line, and no heartbeat, until the windows' thread
     // has taken note.
     const std::uint8_t stop = inner_.stopMask();
@@ -230,16 +251,19 @@ void DriveGuard::hold(const std::optional<GuardHold>& hold, bool toTheEnd)
 }
 
 // Once the lock-free path has switched the lines off, a thread stuck with the
-// lock cannot switch them on again; later tries only wait for the lock.
+// lock cannot switch them on again; later tries only wait for the lock. The
+// thread that holds it itself (a failure inside one of its backend calls)
+// would only wait on itself.
 void DriveGuard::switchOff()
 {
     std::unique_lock lock(portMutex_, std::defer_lock);
-    if (!tryLockFor(lock, kLockWait)) {
+    if (portHolder_.load() == std::this_thread::get_id() || !tryLockFor(lock, kLockWait)) {
         if (!offPending_)
             inner_.switchDriveLinesOffNow();
         offPending_ = true;
         return;
     }
+    const HolderMark mark(portHolder_);
     driveLinesOff(inner_);
     driveOn_.store(false);
     offPending_ = false;
@@ -252,6 +276,7 @@ void DriveGuard::noteData(std::uint8_t data)
 
 void DriveGuard::run()
 {
+    const ThreadSignalStack signalStack;
     while (true) {
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextWake());
         pollfd fd{wakeRead_, POLLIN, 0};

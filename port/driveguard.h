@@ -53,7 +53,12 @@ struct GuardHold
 // blocks. Where the guard cannot have it within a few milliseconds (the
 // thread that holds it crashed or is stuck), it switches the lines off
 // through the backend's lock-free path and tries the orderly way again
-// until that succeeds.
+// until that succeeds. Asked to switch off by the thread that holds the lock
+// (a failure inside one of that thread's backend calls, std::terminate), it
+// takes the lock-free path at once.
+//
+// The guard's thread runs on a signal stack of its own, so that the crash
+// handlers still run when it overflows its stack.
 class DriveGuard final : public PortBackend
 {
 public:
@@ -139,6 +144,8 @@ private:
 
     // Every backend call, the windows' and the guard's, is made holding this.
     std::mutex portMutex_;
+    // The thread that holds portMutex_, none while nobody does.
+    std::atomic<std::thread::id> portHolder_{};
 
     // What the windows' thread and the guard's share without that lock.
     std::atomic<bool> driveOn_{false};           // the data port as last seen

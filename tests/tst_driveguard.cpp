@@ -17,9 +17,11 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -32,6 +34,10 @@ constexpr auto kGuardTime = 100ms;
 constexpr const char* kEndAfterChild = "--end-after-child";
 // A wake-up of the guard's thread comes this late at most, on a loaded machine.
 constexpr auto kLate = 150ms;
+// How soon the lines are off after a failure inside a backend call: the
+// lock-free path takes microseconds, the rest is room for a loaded machine.
+// Waiting for the lock first would take the guard's 20 ms.
+constexpr auto kOffAfterFailure = 10ms;
 
 std::chrono::nanoseconds steadyNow()
 {
@@ -39,8 +45,9 @@ std::chrono::nanoseconds steadyNow()
 }
 
 // A port that records every data write with its moment, can be told to hold
-// the caller inside a status read (a thread stuck with the guard's lock), and
-// counts the lock-free offs. Its own lock keeps the test's looks at it apart
+// the caller inside a status read (a thread stuck with the guard's lock) or
+// to do something there (a thread that fails with it), and counts the
+// lock-free offs. Its own lock keeps the test's looks at it apart
 // from the guard's thread, as a real port needs none.
 class RecordingPort : public PortBackend
 {
@@ -54,6 +61,12 @@ public:
     std::uint8_t readByte(std::uint16_t port) override
     {
         std::unique_lock lock(mutex_);
+        if (port == kStatusPort && onNextStatusRead_) {
+            const std::function<void()> inside = std::exchange(onNextStatusRead_, {});
+            lock.unlock();
+            inside();
+            return 0;
+        }
         if (port == kStatusPort) {
             inside_ = true;
             changed_.notify_all();
@@ -76,7 +89,16 @@ public:
     void switchDriveLinesOffNow() noexcept override
     {
         data_ = static_cast<std::uint8_t>(data_ & ~lines::kDriveMask);
+        offNowAt_ = steadyNow().count();
         ++offNow_;
+    }
+
+    // The next status read runs `inside` instead of reading, in the
+    // caller's backend call.
+    void onNextStatusRead(std::function<void()> inside)
+    {
+        const std::lock_guard lock(mutex_);
+        onNextStatusRead_ = std::move(inside);
     }
 
     // The next status read waits until release().
@@ -104,6 +126,7 @@ public:
     }
     std::uint8_t data() const { return data_.load(); }
     int offNow() const { return offNow_.load(); }
+    nanoseconds lastOffNowAt() const { return nanoseconds(offNowAt_.load()); }
 
 private:
     mutable std::mutex mutex_;
@@ -112,6 +135,8 @@ private:
     bool inside_ = false;
     std::atomic<std::uint8_t> data_ = 0x80;
     std::atomic<int> offNow_ = 0;
+    std::atomic<std::int64_t> offNowAt_ = 0;
+    std::function<void()> onNextStatusRead_;
     std::vector<Write> writes_;
 };
 
@@ -148,6 +173,7 @@ private slots:
     void aNewerHoldWaitsForItsOwnNote();
     void holdToTheEndOutlastsEveryNote();
     void aStuckLockTakesTheLockFreePath();
+    void theThreadHoldingTheLockStopsAtOnce();
     void signalsAreActedOnByTheGuardsThread();
     void endAfterEndsTheProgramWhateverItsThreadDoes();
 };
@@ -368,6 +394,31 @@ void TestDriveGuard::aStuckLockTakesTheLockFreePath()
     QVERIFY(waitFor([&] { return port.writes().size() == 2; }, 2s));
     QCOMPARE(port.writes().back().value, std::uint8_t(0x84));
     QCOMPARE(port.offNow(), 1);
+}
+
+// A failure inside a backend call (std::terminate, an exception through a
+// noexcept function) leaves its thread holding the guard's lock, and the last
+// resort stops from that same thread: nobody will let go of the lock it would
+// wait for. Here the failure comes in a read of the guard's own signal action.
+void TestDriveGuard::theThreadHoldingTheLockStopsAtOnce()
+{
+    RecordingPort port;
+    DriveGuard guard(port, 10s);
+    guard.setSignalAction([&guard](int) { guard.readByte(kStatusPort); });
+    guard.writeByte(kDataPort, 0x85);
+    std::atomic<std::int64_t> failedAt = 0;
+    port.onNextStatusRead([&] {
+        failedAt = steadyNow().count();
+        guard.holdOffToTheEnd();
+    });
+    guard.post(SIGTERM);
+
+    QVERIFY(waitFor([&] { return port.offNow() == 1; }, 2s));
+    QVERIFY(!drivesOn(port.data()));
+    QVERIFY(port.lastOffNowAt() - nanoseconds(failedAt.load()) <= kOffAfterFailure);
+    // And held off from then on.
+    guard.writeByte(kDataPort, 0x85);
+    QCOMPARE(port.writes().back().value, std::uint8_t(0x84));
 }
 
 void TestDriveGuard::signalsAreActedOnByTheGuardsThread()

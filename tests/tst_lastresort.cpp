@@ -1,4 +1,7 @@
 #include "app/lastresort.h"
+#include "app/stopsignals.h"
+#include "port/driveguard.h"
+#include "port/lines.h"
 #include "toolkit/errors.h"
 
 #include <QProcess>
@@ -6,11 +9,17 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <unistd.h>
+
+using namespace std::chrono_literals;
 
 // The application object is made here rather than by the test framework,
 // because the guard is the application object.
@@ -28,6 +37,8 @@ private slots:
     void aFailingSafeStopStillEndsTheProgram();
     void theRealExitEndsTheProgramWith70();
     void terminateRunsTheSafeStopBeforeAborting();
+    void terminateInsideTheGuardsLockSwitchesOffFirst_data();
+    void terminateInsideTheGuardsLockSwitchesOffFirst();
 
 private:
     int argc_ = 1;
@@ -96,6 +107,83 @@ private:
 
 const char* kChildMode = "ZENITRA_LASTRESORT_CHILD";
 
+// How soon the drive line must be off after std::terminate is called: the
+// lock-free path takes microseconds, the rest is room for a loaded machine.
+constexpr auto kOffAfterTerminate = 10ms;
+
+// The child's port for a failure inside the guard's lock: its status read
+// calls std::terminate, as a backend call does that throws through a
+// noexcept function. It tells every data write ('D' with a drive line on,
+// 'o' with both off), every lock-free off ('X') and the failure ('T') on
+// stderr as "port: X <ns>", with nothing but clock_gettime and write(2), so
+// that its lines fall in order among the last resort's own report.
+class TerminatingPort : public PortBackend
+{
+public:
+    std::uint8_t readByte(std::uint16_t port) override
+    {
+        if (port == kStatusPort) {
+            tell('T');
+            std::terminate();
+        }
+        return port == kDataPort ? data_.load() : 0;
+    }
+    void writeByte(std::uint16_t port, std::uint8_t value) override
+    {
+        if (port != kDataPort)
+            return;
+        data_ = value;
+        tell((value & lines::kDriveMask) != 0 ? 'D' : 'o');
+    }
+    void switchDriveLinesOffNow() noexcept override
+    {
+        data_ = static_cast<std::uint8_t>(data_ & ~lines::kDriveMask);
+        tell('X');
+    }
+
+private:
+    static void tell(char what)
+    {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        long long ns = now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+        char digits[24];
+        int count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + ns % 10);
+            ns /= 10;
+        } while (ns > 0);
+        char text[40] = "port: ? ";
+        text[6] = what;
+        int length = 8;
+        while (count > 0)
+            text[length++] = digits[--count];
+        text[length++] = '\n';
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text, length);
+    }
+
+    std::atomic<std::uint8_t> data_ = 0x80;
+};
+
+// The program's stops over that port, the forward drive on, then the
+// failure: on the guard's thread in its own off write for a termination
+// signal, or on this thread (the windows') in a read of its own. Either way
+// the failing thread holds the guard's lock, and never lets go of it.
+[[noreturn]] void terminateInsideTheGuardsLock(ZenitraApplication& app, const QByteArray& mode)
+{
+    TerminatingPort port;
+    DriveGuard guard(port, 10s);
+    guard.setSignalAction([&guard](int signalNumber) { StopSignals::act(guard, signalNumber); });
+    app.stopThrough(guard);
+    guard.writeByte(kDataPort, 0x81);
+    if (mode == "terminate-in-guard-off")
+        guard.post(SIGTERM);
+    else
+        guard.readByte(kStatusPort);
+    while (true)
+        ::pause();
+}
+
 // The child's part of the two tests that need the real ending: it never
 // returns to the test framework.
 [[noreturn]] void runChild(const QByteArray& mode, int& argc, char** argv)
@@ -103,6 +191,8 @@ const char* kChildMode = "ZENITRA_LASTRESORT_CHILD";
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
     ZenitraApplication app(argc, argv);
+    if (mode.startsWith("terminate-in-"))
+        terminateInsideTheGuardsLock(app, mode);
     app.setSafeStop([] {
         std::fputs("safe stop\n", stdout);
         std::fflush(stdout);
@@ -253,6 +343,53 @@ void TestLastResort::terminateRunsTheSafeStopBeforeAborting()
     QCOMPARE(run.out.count(QLatin1String("safe stop\n")), 1);
     QVERIFY2(run.err.contains(QLatin1String("zenitra: terminate called; running the safe stop")),
              qPrintable(run.err));
+}
+
+void TestLastResort::terminateInsideTheGuardsLockSwitchesOffFirst_data()
+{
+    QTest::addColumn<QByteArray>("mode");
+    QTest::newRow("the guard's own off write, for SIGTERM") << QByteArray("terminate-in-guard-off");
+    QTest::newRow("a read of the windows' thread") << QByteArray("terminate-in-windows-read");
+}
+
+// The forward drive goes off through the lock-free path, before the report
+// and within a few milliseconds of the failure, and nothing switches it on
+// again before the program aborts.
+void TestLastResort::terminateInsideTheGuardsLockSwitchesOffFirst()
+{
+    QFETCH(QByteArray, mode);
+    const ChildRun run = runSelfAsChild(mode.constData());
+    const QStringList lines = run.err.split(u'\n');
+    const auto moment = [&lines](qsizetype i) {
+        return std::chrono::nanoseconds(lines[i].section(u' ', 2).toLongLong());
+    };
+    const auto told = [&lines](QChar what, qsizetype from) {
+        for (qsizetype i = from; i < lines.size(); ++i) {
+            if (lines[i].startsWith(QStringLiteral("port: ")) && lines[i][6] == what)
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    const auto nextTell = [&lines](qsizetype from) {
+        for (qsizetype i = from; i < lines.size(); ++i) {
+            if (lines[i].startsWith(QStringLiteral("port: ")))
+                return i;
+        }
+        return qsizetype(-1);
+    };
+
+    QCOMPARE(run.exitStatus, QProcess::CrashExit);
+    QCOMPARE(run.exitCode, SIGABRT);
+    const qsizetype on = told(u'D', 0);
+    const qsizetype failed = told(u'T', 0);
+    QVERIFY2(on >= 0 && failed > on, qPrintable(run.err));
+    const qsizetype off = nextTell(failed + 1);
+    QVERIFY2(off > failed && lines[off][6] == u'X', qPrintable(run.err));
+    QVERIFY2(moment(off) - moment(failed) <= kOffAfterTerminate, qPrintable(run.err));
+    const qsizetype report =
+        lines.indexOf(QStringLiteral("zenitra: terminate called; running the safe stop"));
+    QVERIFY2(report > off, qPrintable(run.err));
+    QCOMPARE(told(u'D', failed), qsizetype(-1));
 }
 
 QTEST_APPLESS_MAIN(TestLastResort)

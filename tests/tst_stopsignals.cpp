@@ -1,6 +1,7 @@
 // The signals that would end or stop the program past its orderly way out:
-// which inherited ignores stay, and what a real fault, an ignored write
-// failure and a stop without the guard do. The faults run in a child (this
+// which inherited ignores stay, and what a real fault (a stack overflow on the
+// guard's thread among them), an ignored write failure and a stop without the
+// guard do. The faults run in a child (this
 // program again), whose port tells the parent every write and lock-free off.
 
 #include "app/emergencyoff.h"
@@ -29,6 +30,22 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr const char* kChild = "--child";
+
+// A stop value nobody reaches, so that the compiler sees an end to the
+// recursion below and warns of none.
+volatile int overflowEnd = -1;
+
+// Each call keeps a page of its own on the stack and reads it after the next
+// call returns, so that the compiler can make neither a loop nor a tail call
+// of it: the thread runs out of stack.
+[[gnu::noinline]] int overflow(int depth)
+{
+    volatile char page[4096];
+    page[0] = static_cast<char>(depth);
+    if (depth == overflowEnd)
+        return 0;
+    return overflow(depth + 1) + page[0];
+}
 
 int crash(const char* how)
 {
@@ -67,6 +84,14 @@ int childMain(const char* how, bool withGuard)
     if (std::strcmp(how, "quit") == 0) {
         ::kill(::getpid(), SIGQUIT);
         // Dies there; the guard's thread may need a moment.
+        ::sleep(5);
+        return 3;
+    }
+    if (std::strcmp(how, "guard-overflow") == 0) {
+        // The guard's thread has no room left on its own stack for the
+        // crash handler.
+        guard->setSignalAction([](int) { overflow(0); });
+        guard->post(SIGUSR1);
         ::sleep(5);
         return 3;
     }
@@ -161,6 +186,7 @@ void TestStopSignals::aFaultSwitchesTheLinesOffThenCrashes_data()
     QTest::newRow("abort()") << "abort" << SIGABRT;
     QTest::newRow("SIGFPE raised") << "fpe" << SIGFPE;
     QTest::newRow("SIGBUS sent") << "bus" << SIGBUS;
+    QTest::newRow("a stack overflow on the guard's thread") << "guard-overflow" << SIGSEGV;
 }
 
 // The lock-free off, then the signal's own default action: the child ends
