@@ -211,14 +211,19 @@ void DriveGuard::switchOff()
 {
     std::unique_lock lock(portMutex_, std::defer_lock);
     if (!tryLockFor(lock, kLockWait)) {
-        if (!offPending_)
+        // One of the threads that get here at once takes the lock-free path.
+        // It sets the flag again after its write: an orderly off that cleared
+        // it meanwhile may have gone out before that write.
+        if (!offPending_.exchange(true)) {
             inner_.switchDriveLinesOffNow();
-        offPending_ = true;
+            offPending_.store(true);
+        }
         return;
     }
+    // Cleared before the off, so that a lock-free off landing after it sets it again.
+    offPending_.store(false);
     driveLinesOff(inner_);
     driveOn_.store(false);
-    offPending_ = false;
 }
 
 void DriveGuard::noteData(std::uint8_t data)
@@ -279,7 +284,7 @@ void DriveGuard::watch()
         // exit handlers): that thread is what did not end the program.
         ::_exit(endStatus);
     }
-    if (offPending_)
+    if (offPending_.load())
         switchOff();
     const nanoseconds silence = now - nanoseconds(lastAlive_.load(std::memory_order_relaxed));
     if (driveOn_.load() && !holding_.load() && silence >= guardTime_) {
@@ -301,7 +306,7 @@ nanoseconds DriveGuard::nextWake() const
     nanoseconds wait = guardTime_;
     if (driveOn_.load() && !holding_.load())
         wait = nanoseconds(lastAlive_.load(std::memory_order_relaxed)) + guardTime_ - now;
-    if (offPending_)
+    if (offPending_.load())
         wait = std::min<nanoseconds>(wait, kRetry);
     const std::lock_guard lock(stateMutex_);
     if (endAt_)
