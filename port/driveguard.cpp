@@ -258,15 +258,20 @@ void DriveGuard::switchOff()
 {
     std::unique_lock lock(portMutex_, std::defer_lock);
     if (portHolder_.load() == std::this_thread::get_id() || !tryLockFor(lock, kLockWait)) {
-        if (!offPending_)
+        // One of the threads that get here at once takes the lock-free path.
+        // It sets the flag again after its write: an orderly off that cleared
+        // it meanwhile may have gone out before that write.
+        if (!offPending_.exchange(true)) {
             inner_.switchDriveLinesOffNow();
-        offPending_ = true;
+            offPending_.store(true);
+        }
         return;
     }
     const HolderMark mark(portHolder_);
+    // Cleared before the off, so that a lock-free off landing after it sets it again.
+    offPending_.store(false);
     driveLinesOff(inner_);
     driveOn_.store(false);
-    offPending_ = false;
 }
 
 void DriveGuard::noteData(std::uint8_t data)
@@ -328,7 +333,7 @@ void DriveGuard::watch()
         // exit handlers): that thread is what did not end the program.
         ::_exit(endStatus);
     }
-    if (offPending_)
+    if (offPending_.load())
         switchOff();
     tripIfSilent(now, nanoseconds(lastAlive_.load(std::memory_order_relaxed)));
 }
@@ -363,7 +368,7 @@ nanoseconds DriveGuard::nextWake() const
     nanoseconds wait = guardTime_;
     if (driveOn_.load() && !holding_.load())
         wait = nanoseconds(lastAlive_.load(std::memory_order_relaxed)) + guardTime_ - now;
-    if (offPending_)
+    if (offPending_.load())
         wait = std::min<nanoseconds>(wait, kRetry);
     const std::lock_guard lock(stateMutex_);
     if (endAt_)

@@ -166,8 +166,9 @@ private:
     std::optional<std::chrono::nanoseconds> endAt_;
     int endStatus_ = 0;
 
-    // The guard's thread alone.
-    bool offPending_ = false; // switched off lock-free; the orderly off still to do
+    // Set by whichever thread took the lock-free path, cleared by the orderly
+    // off; while it is set, the guard's thread tries that again.
+    std::atomic<bool> offPending_{false}; // switched off lock-free; the orderly off still to do
 
     int wakeRead_ = -1;
     int wakeWrite_ = -1;

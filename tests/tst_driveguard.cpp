@@ -157,6 +157,32 @@ template <typename Done> bool waitFor(Done done, std::chrono::milliseconds limit
     return true;
 }
 
+// The guard with the forward drive on, and its lock held by a windows' thread
+// that has gone into a port read that does not come back until release().
+struct StuckLock
+{
+    RecordingPort port;
+    DriveGuard guard{port, kGuardTime};
+    std::thread windows;
+
+    StuckLock()
+    {
+        guard.alive();
+        guard.writeByte(kDataPort, 0x85);
+        port.stick();
+        windows = std::thread([this] { guard.readByte(kStatusPort); });
+        port.waitUntilInside();
+    }
+    ~StuckLock() { release(); }
+
+    void release()
+    {
+        port.release();
+        if (windows.joinable())
+            windows.join();
+    }
+};
+
 } // namespace
 
 class TestDriveGuard : public QObject
@@ -174,6 +200,7 @@ private slots:
     void holdToTheEndOutlastsEveryNote();
     void aStuckLockTakesTheLockFreePath();
     void theThreadHoldingTheLockStopsAtOnce();
+    void holdsFromOtherThreadsShareOneLockFreeOff();
     void signalsAreActedOnByTheGuardsThread();
     void endAfterEndsTheProgramWhateverItsThreadDoes();
 };
@@ -373,24 +400,41 @@ void TestDriveGuard::holdToTheEndOutlastsEveryNote()
 
 void TestDriveGuard::aStuckLockTakesTheLockFreePath()
 {
-    RecordingPort port;
-    DriveGuard guard(port, kGuardTime);
-    guard.alive();
-    guard.writeByte(kDataPort, 0x85);
-    // The windows' thread goes into a port read that never comes back,
-    // holding the guard's lock.
-    port.stick();
-    std::thread windows([&guard] { guard.readByte(kStatusPort); });
-    port.waitUntilInside();
+    StuckLock stuck;
+    RecordingPort& port = stuck.port;
 
     QVERIFY(waitFor([&] { return port.offNow() == 1; }, 2s));
-    QCOMPARE(guard.trips(), 1);
+    QCOMPARE(stuck.guard.trips(), 1);
     QVERIFY(!drivesOn(port.data()));
     QCOMPARE(port.writes().size(), std::size_t(1)); // nothing through the lock yet
 
     // Once the thread lets go of the lock, the orderly off follows.
-    port.release();
-    windows.join();
+    stuck.release();
+    QVERIFY(waitFor([&] { return port.writes().size() == 2; }, 2s));
+    QCOMPARE(port.writes().back().value, std::uint8_t(0x84));
+    QCOMPARE(port.offNow(), 1);
+}
+
+void TestDriveGuard::holdsFromOtherThreadsShareOneLockFreeOff()
+{
+    StuckLock stuck;
+    RecordingPort& port = stuck.port;
+
+    // Holds from threads of their own (the tracker engine's, a terminal
+    // stop's) while the lock is stuck: all wait for it together, and one
+    // lock-free off is enough for them all.
+    std::vector<std::thread> holders;
+    for (int holder = 0; holder < 3; ++holder)
+        holders.emplace_back([&stuck] {
+            stuck.guard.holdOff({GuardHold::Cause::TerminalStop, {}, SIGTSTP});
+        });
+    for (std::thread& holder : holders)
+        holder.join();
+    QCOMPARE(port.offNow(), 1);
+    QVERIFY(!drivesOn(port.data()));
+
+    // The orderly off they left to do is done once the lock is free.
+    stuck.release();
     QVERIFY(waitFor([&] { return port.writes().size() == 2; }, 2s));
     QCOMPARE(port.writes().back().value, std::uint8_t(0x84));
     QCOMPARE(port.offNow(), 1);
