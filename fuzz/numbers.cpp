@@ -2,10 +2,12 @@
 // and US English locales as the program's default: whatever the text,
 // textToFloat, textToInt and textToClockTime give a value or throw the
 // program's conversion error with its message, and nothing else. A number
-// read is spelled the way the fields are read; what formatFixed3 writes reads
-// back within half a thousandth and formats the same again; a clock time
-// written reads back to the minute. The input is taken as UTF-8 text, and its
-// first bytes also as a long double to format and to show as a clock time.
+// read is spelled the way the fields are read, and withLocaleSeparator changes
+// only the other decimal separator of a number; what formatFixed3 writes
+// reads back within half a thousandth and formats the same again; a clock
+// time written reads back to the minute. The input is taken as UTF-8 text,
+// and its first bytes also as a long double to format and to show as a clock
+// time.
 
 #include "toolkit/numbers.h"
 #include "toolkit/errors.h"
@@ -189,6 +191,38 @@ void checkFloat(const QString& text)
         fail("a comma locale reads another number than the C locale with a point", text);
 }
 
+// withLocaleSeparator leaves the text as it is, or puts the locale's
+// separator in the place of the other one: then the text reads in the locale
+// as it reads (or is refused, beyond the range) where the other one is the
+// separator, and no three digits follow a separator that the locale groups
+// digits with. A text the locale reads already stays as it is.
+void checkLocaleSeparator(const QString& text)
+{
+    const QLocale locale;
+    const QString spelled = zenitra::withLocaleSeparator(text);
+    if (spelled == text)
+        return;
+    if (floatOf(text).value)
+        fail("withLocaleSeparator changed a text the locale reads", spelled);
+    const QString own = locale.decimalPoint();
+    qsizetype at = 0;
+    while (at < text.size() && text.at(at) == spelled.at(at))
+        ++at;
+    const QString other = text.mid(at, 1);
+    if (spelled.size() != text.size() || spelled.mid(at, 1) != own ||
+        (other != u"." && other != u",") || other == own || spelled.mid(at + 1) != text.mid(at + 1))
+        fail("withLocaleSeparator changed more than the separator", spelled);
+    if (other == locale.groupSeparator() &&
+        matches(QStringLiteral("^[0-9]{3}([^0-9]|$)"), text.mid(at + 1)))
+        fail("withLocaleSeparator took a group of thousands for decimals", text);
+    const Outcome<long double> read = floatOf(spelled);
+    QLocale::setDefault(other == u"." ? QLocale::c() : QLocale(QLocale::Turkish, QLocale::Turkey));
+    const Outcome<long double> there = floatOf(text);
+    QLocale::setDefault(locale);
+    if (read.value != there.value)
+        fail("withLocaleSeparator spelled another number", spelled);
+}
+
 // The value of a whole number spelled [sign] ASCII digits, worked out digit
 // by digit; nullopt for another spelling or a value beyond int.
 std::optional<int> plainInteger(const QString& trimmed)
@@ -310,6 +344,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         currentLocale = named.name;
         QLocale::setDefault(named.locale);
         checkFloat(text);
+        checkLocaleSeparator(text);
         checkInt(text);
         checkClockTime(text);
     }

@@ -66,7 +66,9 @@ public:
     SettingsHost& host() const { return host_; }
     // The combo's picked place selected in the list (what "Sil" and
     // "Düzenle" act on): its line's latitude and longitude for the
-    // calculation's fields. The settings window's fields stay as they are.
+    // calculation's fields, a number with the other decimal separator in the
+    // locale's spelling (zenitra::withLocaleSeparator). The settings window's
+    // fields stay as they are.
     PlaceFields pickPlace();
 
     // The average tilt calculator (settings/tilt.cpp).

@@ -33,7 +33,9 @@ public:
 
     // Adds the fields' line to the settings window's places list, or, in the
     // edit mode, puts it in the place of the line selected there and shows
-    // it in that window's fields; with an empty field it does nothing. Throws
+    // it in that window's fields; with an empty field it does nothing. A
+    // latitude or longitude typed with the other decimal separator goes into
+    // the line in the locale's spelling (zenitra::withLocaleSeparator). Throws
     // RecordRefused, adding nothing, for fields that cannot make a place: a
     // field of blanks only, or a character that the places file cannot hold.
     // The dialog then closes with the OK result, unless it refused. Defined

@@ -45,5 +45,5 @@ PlaceFields placeFieldsShown(const QString& line);
 PlaceFields placeFieldsForCalculation(const QString& line);
 
 // The line the record dialog makes of its three fields: joined by one blank
-// each, exactly as typed.
+// each, exactly as given.
 QString placeLine(const QString& city, const QString& latitude, const QString& longitude);

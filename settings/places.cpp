@@ -17,6 +17,7 @@
 #include "settings/placesfile.h"
 #include "toolkit/errors.h"
 #include "toolkit/handlerguard.h"
+#include "toolkit/numbers.h"
 #include "toolkit/quietset.h"
 #include "toolkit/windowshell.h"
 
@@ -396,7 +397,10 @@ void Tkayitf::tamamClick(QObject* /*Sender*/)
     }
     QListWidget* list = ayarf->yerler;
     const QVariant picked = pickedMark();
-    const QString line = placeLine(sehir->text(), enlem->text(), boylam->text());
+    // A number typed with the other decimal separator is stored in the
+    // locale's spelling, the one the main window's fields read.
+    const QString line = placeLine(sehir->text(), zenitra::withLocaleSeparator(enlem->text()),
+                                   zenitra::withLocaleSeparator(boylam->text()));
 
     if (windowTitle() == QString::fromUtf16(kNewRecordCaption)) {
         insertLine(list, line, newMark(), placeCollator());
@@ -429,5 +433,10 @@ PlaceFields Tayarf::pickPlace()
     // The picked item's own line becomes the list's selection, which "Sil"
     // and "Düzenle" act on.
     selectRow(yerler, rowOfMark(yerler, pickedMark()));
-    return placeFieldsForCalculation(selectedLine(yerler));
+    // A file written in a locale with the other decimal separator stays as it
+    // is; its numbers reach the fields in this locale's spelling.
+    PlaceFields fields = placeFieldsForCalculation(selectedLine(yerler));
+    fields.latitude = zenitra::withLocaleSeparator(fields.latitude);
+    fields.longitude = zenitra::withLocaleSeparator(fields.longitude);
+    return fields;
 }

@@ -1,7 +1,7 @@
 #include "solar/averagetilt.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -18,10 +18,13 @@ struct Decimal
 
 Decimal decimalOf(long double magnitude)
 {
-    // printf rounds the long double itself to nearest; "d.dddddddddddddde±x".
+    // to_chars rounds the long double itself to nearest, "d.dddddddddddddde±x",
+    // with a point whatever the C library's locale (which Qt sets from the
+    // environment); printf would write a comma there under a comma locale.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*Le", kSignificantDigits - 1, magnitude);
-    const QString text = QString::fromLatin1(buffer);
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                       std::chars_format::scientific, kSignificantDigits - 1);
+    const QString text = QString::fromLatin1(buffer, written.ptr - buffer);
     const qsizetype e = text.indexOf(QLatin1Char('e'));
     Decimal decimal;
     decimal.digits = text.left(e).remove(QLatin1Char('.'));

@@ -39,6 +39,8 @@ private slots:
     void textToFloatReadsTheLocalesSpelling();
     void textToFloatRefusesOtherSpellings_data();
     void textToFloatRefusesOtherSpellings();
+    void otherSeparatorTakesTheLocales_data();
+    void otherSeparatorTakesTheLocales();
     void textToInt_data();
     void textToInt();
     void formatFixed3_data();
@@ -119,6 +121,67 @@ void TestNumbers::textToFloatRefusesOtherSpellings()
         QCOMPARE(error.text(),
                  QStringLiteral("'%1' is not a valid floating point value").arg(text));
     }
+}
+
+void TestNumbers::otherSeparatorTakesTheLocales_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("spelled");
+
+    // The text, then what it becomes where the point is the decimal separator
+    // (and the comma groups digits), and where the comma is (and the point
+    // groups digits).
+    const struct
+    {
+        const char* text;
+        const char* point;
+        const char* comma;
+    } rows[] = {
+        {"37.00", "37.00", "37,00"},
+        {"37,00", "37.00", "37,00"},
+        {"-0.5", "-0.5", "-0,5"},
+        {"+2,5e-1", "+2.5e-1", "+2,5e-1"},
+        {".5", ".5", ",5"},
+        {"5,", "5.", "5,"},
+        {"35.3215", "35.3215", "35,3215"},
+        {" 37,00 ", " 37.00 ", " 37,00 "},
+        {"40", "40", "40"},
+        {"1e5", "1e5", "1e5"},
+        // Three decimals after the locale's group separator read as thousands.
+        {"39.925", "39.925", "39.925"},
+        {"39,925", "39,925", "39,925"},
+        {"-1.234e2", "-1.234e2", "-1.234e2"},
+        {"1.234,5", "1.234,5", "1.234,5"},
+        {"1,234.5", "1,234.5", "1,234.5"},
+        {"1.2.3", "1.2.3", "1.2.3"},
+        {"1,2,3", "1,2,3", "1,2,3"},
+        {"39.9a", "39.9a", "39.9a"},
+        {".", ".", "."},
+        {"inf", "inf", "inf"},
+        {"ANKARA", "ANKARA", "ANKARA"},
+        {"", "", ""},
+    };
+    const QList<std::pair<const char*, QLocale>> locales{
+        {"C", QLocale::c()},
+        {"en_US", pointLocale()},
+        {"de_DE", QLocale(QLocale::German, QLocale::Germany)},
+        {"tr_TR", turkishLocale()},
+    };
+    for (const auto& [name, locale] : locales) {
+        const bool point = locale.decimalPoint() == QLatin1String(".");
+        for (const auto& row : rows)
+            QTest::addRow("%s '%s'", name, row.text)
+                << locale << row.text << QString::fromLatin1(point ? row.point : row.comma);
+    }
+}
+
+void TestNumbers::otherSeparatorTakesTheLocales()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, text);
+    QFETCH(QString, spelled);
+    QCOMPARE(zenitra::withLocaleSeparator(text, locale), spelled);
 }
 
 void TestNumbers::textToInt_data()

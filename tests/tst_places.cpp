@@ -6,6 +6,7 @@
 #include "settings/placeline.h"
 #include "support/fifopartner.h"
 #include "support/programfixture.h"
+#include "toolkit/statuspanels.h"
 #include "toolkit/windowtimer.h"
 
 #include <QApplication>
@@ -92,6 +93,25 @@ QWidget* nextFocusable(QWidget* control)
     return next;
 }
 
+// The desktops a places file is written on and read on.
+QList<std::pair<const char*, QLocale>> desktopLocales()
+{
+    return {{"C", QLocale::c()},
+            {"en_US", QLocale(QLocale::English, QLocale::UnitedStates)},
+            {"de_DE", QLocale(QLocale::German, QLocale::Germany)},
+            {"tr_TR", kTurkish}};
+}
+
+QString otherSeparator(const QLocale& locale)
+{
+    return locale.decimalPoint() == QLatin1String(".") ? QStringLiteral(",") : QStringLiteral(".");
+}
+
+QString invalidFloatText(const QString& text)
+{
+    return QStringLiteral("'%1' is not a valid floating point value").arg(text);
+}
+
 } // namespace
 
 class TestPlaces : public QObject
@@ -139,6 +159,10 @@ private slots:
     void comboFollowsALoad();
     void comboItemsStandForTheirOwnLines();
     void citiesOfTwoWords();
+    void placesReachTheFieldsInTheLocalesSpelling_data();
+    void placesReachTheFieldsInTheLocalesSpelling();
+    void recordDialogStoresTheLocalesSpelling_data();
+    void recordDialogStoresTheLocalesSpelling();
 
     void unsavedPlacesAreAskedAbout_data();
     void unsavedPlacesAreAskedAbout();
@@ -524,8 +548,9 @@ void TestPlaces::loadsSortedAndPicksTheFirstPlace()
     QCOMPARE(listLines(ayarf->yerler), (QStringList{"ADANA 37.00 35.32", "KONYA 37.87 32.48"}));
     QCOMPARE(comboItems(main().yeredit), (QStringList{"ADANA", "KONYA"}));
     QCOMPARE(main().yeredit->currentIndex(), 0);
-    QCOMPARE(main().enlemedit->text(), QStringLiteral("37.00"));
-    QCOMPARE(main().boylamedit->text(), QStringLiteral("35.32"));
+    // The file's points reach the fields as this Turkish desktop's commas.
+    QCOMPARE(main().enlemedit->text(), QStringLiteral("37,00"));
+    QCOMPARE(main().boylamedit->text(), QStringLiteral("35,32"));
     // The first item's line is the one "Sil" and "Düzenle" act on; the
     // settings window's fields show no line yet.
     QCOMPARE(selectedLine(ayarf->yerler), QStringLiteral("ADANA 37.00 35.32"));
@@ -758,9 +783,11 @@ void TestPlaces::sortsInTurkishOrder()
     QCOMPARE(comboItems(main().yeredit), cities);
 
     // An added place takes its Turkish place too.
+    const QString separator = locale.decimalPoint();
     enterRecord([] { ayarf->ekleClick(ayarf->ekle); }, QStringLiteral("çine"),
-                QStringLiteral("37,61"), QStringLiteral("28,06"));
-    QCOMPARE(listLines(ayarf->yerler).indexOf(QStringLiteral("ÇİNE 37,61 28,06")), 4);
+                "37" + separator + "61", "28" + separator + "06");
+    QCOMPARE(listLines(ayarf->yerler).indexOf("ÇİNE 37" + separator + "61 28" + separator + "06"),
+             4);
     QCOMPARE(comboItems(main().yeredit).indexOf(QStringLiteral("ÇİNE")), 4);
 }
 
@@ -1178,6 +1205,138 @@ void TestPlaces::citiesOfTwoWords()
              (QStringList{"AFYON 38,76 30,54", "AFYON KARAHİSAR 38,75 30,54",
                           "KAHRAMAN MARAŞ 37,58 36,93"}));
     QCOMPARE(fixture->dialogs.messages.join(QLatin1Char('|')), QString());
+}
+
+void TestPlaces::placesReachTheFieldsInTheLocalesSpelling_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("latitude"); // as the file holds it
+    QTest::addColumn<QString>("longitude");
+    QTest::addColumn<QString>("shownLatitude"); // the main window's fields
+    QTest::addColumn<QString>("shownLongitude");
+    QTest::addColumn<QString>("refused"); // the box "Hesapla" shows; empty when it converts
+
+    for (const auto& [name, locale] : desktopLocales()) {
+        const QString own = locale.decimalPoint();
+        for (const QString& file : {QStringLiteral("."), QStringLiteral(",")}) {
+            QTest::addRow("%s, %s in the file", name, file == u"." ? "point" : "comma")
+                << locale << "37" + file + "87"
+                << "32" + file + "48"
+                << "37" + own + "87"
+                << "32" + own + "48" << QString();
+        }
+        // What cannot be told from a group of thousands, or holds both
+        // separators, stays as the file has it and is refused as ever.
+        const QString thousands = "39" + locale.groupSeparator() + "925";
+        QTest::addRow("%s, three decimals after the group separator", name)
+            << locale << thousands << "32" + own + "85" << thousands << "32" + own + "85"
+            << invalidFloatText(thousands);
+        QTest::addRow("%s, both separators", name)
+            << locale << "39" + own + "9"
+            << "1.032,5"
+            << "39" + own + "9"
+            << "1.032,5" << invalidFloatText(QStringLiteral("1.032,5"));
+    }
+}
+
+void TestPlaces::placesReachTheFieldsInTheLocalesSpelling()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, latitude);
+    QFETCH(QString, longitude);
+    QFETCH(QString, shownLatitude);
+    QFETCH(QString, shownLongitude);
+    QFETCH(QString, refused);
+    QLocale::setDefault(locale);
+    const QString line = "KONYA " + latitude + ' ' + longitude;
+    const QByteArray file = placesFile({QStringLiteral("ADANA 37,00 35,32"), line});
+    start(file);
+
+    pick(QStringLiteral("KONYA"));
+    QCOMPARE(main().enlemedit->text(), shownLatitude);
+    QCOMPARE(main().boylamedit->text(), shownLongitude);
+    // The list and the file stay as they were.
+    QCOMPARE(selectedLine(ayarf->yerler), line);
+    QCOMPARE(readFile(), file);
+
+    // "Hesapla", the average tilt and a tick of automatic run read them.
+    main().formulbul->click();
+    const long double noon = main().ogleyuksekligi;
+    ayarf->show();
+    ayarf->hesapla->click();
+    ayarf->hide();
+    emit main().engine().otomatikcalistirtmr->tick();
+    if (!refused.isEmpty()) {
+        QCOMPARE(fixture->dialogs.messages, (QStringList{refused, refused}));
+        QCOMPARE(main().Durum->panelText(1), refused);
+        return;
+    }
+    QCOMPARE(fixture->dialogs.messages.join(QLatin1Char('|')), QString());
+    QVERIFY2(!main().Durum->panelText(1).contains(QLatin1String("not a valid")),
+             qPrintable(main().Durum->panelText(1)));
+    // Konya's noon sun at midsummer: about 90 - 37.87 + 23.44.
+    QVERIFY2(qAbs(noon - 75.58L) < 0.01L, qPrintable(QString::number(double(noon))));
+    QVERIFY(!ayarf->sonuclbl->text().isEmpty());
+
+    // What the operator types is read in the locale's spelling only.
+    const QString typed =
+        QString(shownLatitude).replace(locale.decimalPoint(), otherSeparator(locale));
+    main().enlemedit->setText(typed);
+    main().formulbul->click();
+    QCOMPARE(fixture->dialogs.messages, QStringList{invalidFloatText(typed)});
+}
+
+void TestPlaces::recordDialogStoresTheLocalesSpelling_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("latitude"); // as typed
+    QTest::addColumn<QString>("longitude");
+    QTest::addColumn<QString>("line");    // the line the list and the file get
+    QTest::addColumn<QString>("refused"); // the box "Hesapla" shows; empty when it converts
+
+    for (const auto& [name, locale] : desktopLocales()) {
+        const QString own = locale.decimalPoint();
+        for (const QString& typed : {QStringLiteral("."), QStringLiteral(",")}) {
+            QTest::addRow("%s, %s typed", name, typed == u"." ? "point" : "comma")
+                << locale << "38" + typed + "42"
+                << "27" + typed + "14"
+                << "İZMİR 38" + own + "42 27" + own + "14" << QString();
+        }
+        const QString thousands = "38" + locale.groupSeparator() + "420";
+        QTest::addRow("%s, three decimals after the group separator", name)
+            << locale << thousands << "27" + own + "14"
+            << "İZMİR " + thousands + " 27" + own + "14" << invalidFloatText(thousands);
+    }
+}
+
+void TestPlaces::recordDialogStoresTheLocalesSpelling()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, latitude);
+    QFETCH(QString, longitude);
+    QFETCH(QString, line);
+    QFETCH(QString, refused);
+    QLocale::setDefault(locale);
+    const QString other = otherSeparator(locale);
+    const QString own = locale.decimalPoint();
+    start(placesFile({"ADANA 37" + other + "00 35" + other + "32"}));
+
+    enterRecord([] { ayarf->ekleClick(ayarf->ekle); }, QStringLiteral("izmir"), latitude,
+                longitude);
+    ayarf->kaydet->click();
+    QCOMPARE(readFile(), placesFile({"ADANA 37" + other + "00 35" + other + "32", line}));
+
+    pick(QStringLiteral("İZMİR"));
+    main().formulbul->click();
+    QCOMPARE(fixture->dialogs.messages, refused.isEmpty() ? QStringList{} : QStringList{refused});
+
+    // An edit of a line written in another locale stores it in this one's.
+    click("ADANA 37" + other + "00 35" + other + "32");
+    QCOMPARE(withRecordDialog([] { ayarf->duzenle->click(); },
+                              [] { QTest::mouseClick(kayitf->tamam, Qt::LeftButton); }),
+             int(QDialog::Accepted));
+    QCOMPARE(listLines(ayarf->yerler),
+             (QStringList{"ADANA 37" + own + "00 35" + own + "32", line}));
 }
 
 namespace {

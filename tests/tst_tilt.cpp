@@ -18,8 +18,11 @@
 #include <QTest>
 #include <QTimeEdit>
 
+#include <clocale>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -79,6 +82,37 @@ QPoint arrowCentre(SpinEdit* spin, QStyle::SubControl arrow)
     return spin->style()->subControlRect(QStyle::CC_SpinBox, &option, arrow, spin).center();
 }
 
+// The C library's locale as Qt sets it at start from the environment, for as
+// long as the object lives; the one before comes back after it.
+class CLibraryLocale
+{
+public:
+    explicit CLibraryLocale(const QByteArray& name)
+        : before_(std::setlocale(LC_ALL, nullptr)),
+          set_(std::setlocale(LC_ALL, name.constData()) != nullptr)
+    {
+    }
+    ~CLibraryLocale() { std::setlocale(LC_ALL, before_.c_str()); }
+    CLibraryLocale(const CLibraryLocale&) = delete;
+    CLibraryLocale& operator=(const CLibraryLocale&) = delete;
+
+    bool isSet() const { return set_; }
+
+private:
+    std::string before_;
+    bool set_;
+};
+
+// The desktops the tilt is shown on: the C library's locale and Qt's, alike.
+void addDesktopLocales(
+    const std::function<void(const char*, const QByteArray&, const QLocale&)>& add)
+{
+    add("C", "C", QLocale::c());
+    add("en_US", "en_US.UTF-8", kPointLocale);
+    add("de_DE", "de_DE.UTF-8", QLocale(QLocale::German, QLocale::Germany));
+    add("tr_TR", "tr_TR.UTF-8", kTurkishLocale);
+}
+
 } // namespace
 
 class TestTilt : public QObject
@@ -93,11 +127,15 @@ private slots:
     void generalTextOfReals();
     void captionIsCutToFiveCharacters_data();
     void captionIsCutToFiveCharacters();
+    void captionInEveryDesktopLocale_data();
+    void captionInEveryDesktopLocale();
 
     void groupAsDesigned_data();
     void groupAsDesigned();
     void averagesTheCheckedSpan_data();
     void averagesTheCheckedSpan();
+    void shownTiltInEveryDesktopLocale_data();
+    void shownTiltInEveryDesktopLocale();
     void leavesTheMainWindowAtTodayWithItsResults();
     void failingRunEndsTheClick_data();
     void failingRunEndsTheClick();
@@ -220,6 +258,38 @@ void TestTilt::captionIsCutToFiveCharacters()
     QCOMPARE(tiltCaption(tilt, locale), caption);
 }
 
+void TestTilt::captionInEveryDesktopLocale_data()
+{
+    QTest::addColumn<QByteArray>("cLocale");
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<long double>("tilt");
+    QTest::addColumn<QString>("caption");
+
+    const std::pair<long double, const char*> captions[] = {
+        {13.5812345L, "13.58"}, {59.6L, "59.6"},          {36.9L, "36.9"}, {-3.25L, "-3.25"},
+        {2.0L / 3, "0.666"},    {0.0000012345L, "1.234"}, {50.0L, "50"},
+    };
+    addDesktopLocales([&](const char* name, const QByteArray& cLocale, const QLocale& locale) {
+        for (const auto& [tilt, caption] : captions) {
+            QTest::addRow("%s, %s", name, caption)
+                << cLocale << locale << tilt
+                << QString::fromLatin1(caption).replace(QLatin1Char('.'), locale.decimalPoint());
+        }
+    });
+}
+
+void TestTilt::captionInEveryDesktopLocale()
+{
+    QFETCH(QByteArray, cLocale);
+    QFETCH(QLocale, locale);
+    QFETCH(long double, tilt);
+    QFETCH(QString, caption);
+    const CLibraryLocale desktop(cLocale);
+    if (!desktop.isSet())
+        QSKIP(qPrintable("the C library has no " + cLocale + " locale here (locale -a)"));
+    QCOMPARE(tiltCaption(tilt, locale), caption);
+}
+
 void TestTilt::groupAsDesigned_data()
 {
     QTest::addColumn<QString>("name");
@@ -335,6 +405,37 @@ void TestTilt::averagesTheCheckedSpan()
     ayarf->hesapla->click();
     QVERIFY2(fixture->dialogs.messages.isEmpty(), qPrintable(fixture->dialogs.messages.join('|')));
     QCOMPARE(ayarf->sonuclbl->text(), expected);
+}
+
+void TestTilt::shownTiltInEveryDesktopLocale_data()
+{
+    QTest::addColumn<QByteArray>("cLocale");
+    QTest::addColumn<QLocale>("locale");
+    addDesktopLocales([](const char* name, const QByteArray& cLocale, const QLocale& locale) {
+        QTest::addRow("%s", name) << cLocale << locale;
+    });
+}
+
+void TestTilt::shownTiltInEveryDesktopLocale()
+{
+    QFETCH(QByteArray, cLocale);
+    QFETCH(QLocale, locale);
+    const CLibraryLocale desktop(cLocale);
+    if (!desktop.isSet())
+        QSKIP(qPrintable("the C library has no " + cLocale + " locale here (locale -a)"));
+    QLocale::setDefault(locale);
+    enter(Place{});
+
+    ayarf->haftalik->setChecked(true);
+    ayarf->hesapla->click();
+    QCOMPARE(fixture->dialogs.messages, QStringList{});
+    // The first five characters of the tilt, cut, with the locale's separator;
+    // QString::number writes a point whatever the locales.
+    const long double tilt = directTilt(today(), 7, Place{}, window().saatedit->time());
+    QVERIFY2(tilt > 10 && tilt < 100, qPrintable(QString::number(double(tilt))));
+    QCOMPARE(ayarf->sonuclbl->text(), QString::number(double(tilt), 'f', 10)
+                                          .left(5)
+                                          .replace(QLatin1Char('.'), locale.decimalPoint()));
 }
 
 void TestTilt::leavesTheMainWindowAtTodayWithItsResults()

@@ -12,6 +12,17 @@ namespace zenitra {
 // separator, infinities and NaN) throws invalidFloat(text).
 long double textToFloat(const QString& text, const QLocale& locale = QLocale());
 
+// A number written with the other decimal separator (a point where the locale
+// writes a comma, a comma where it writes a point) spelled the locale's way:
+// a text that textToFloat would take with that separator in place of the
+// locale's comes back with the locale's. Anything else comes back as it is,
+// for textToFloat to take or refuse as ever: the locale's own spelling, a
+// text with both separators, no number at all, and a text that reads as a
+// group of thousands in the locale, three digits after a separator that the
+// locale groups digits with ("1.234" where the point groups, "1,234" where
+// the comma does).
+QString withLocaleSeparator(const QString& text, const QLocale& locale = QLocale());
+
 // A whole number: optional sign and decimal digits; throws invalidInteger(text).
 int textToInt(const QString& text);
 
