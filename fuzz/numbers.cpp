@@ -194,8 +194,7 @@ void checkFloat(const QString& text)
 // withLocaleSeparator leaves the text as it is, or puts the locale's
 // separator in the place of the other one: then the text reads in the locale
 // as it reads (or is refused, beyond the range) where the other one is the
-// separator, and no three digits follow a separator that the locale groups
-// digits with. A text the locale reads already stays as it is.
+// separator. A text the locale reads already stays as it is.
 void checkLocaleSeparator(const QString& text)
 {
     const QLocale locale;
@@ -212,9 +211,6 @@ void checkLocaleSeparator(const QString& text)
     if (spelled.size() != text.size() || spelled.mid(at, 1) != own ||
         (other != u"." && other != u",") || other == own || spelled.mid(at + 1) != text.mid(at + 1))
         fail("withLocaleSeparator changed more than the separator", spelled);
-    if (other == locale.groupSeparator() &&
-        matches(QStringLiteral("^[0-9]{3}([^0-9]|$)"), text.mid(at + 1)))
-        fail("withLocaleSeparator took a group of thousands for decimals", text);
     const Outcome<long double> read = floatOf(spelled);
     QLocale::setDefault(other == u"." ? QLocale::c() : QLocale(QLocale::Turkish, QLocale::Turkey));
     const Outcome<long double> there = floatOf(text);

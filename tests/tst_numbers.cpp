@@ -148,10 +148,11 @@ void TestNumbers::otherSeparatorTakesTheLocales_data()
         {" 37,00 ", " 37.00 ", " 37,00 "},
         {"40", "40", "40"},
         {"1e5", "1e5", "1e5"},
-        // Three decimals after the locale's group separator read as thousands.
-        {"39.925", "39.925", "39.925"},
-        {"39,925", "39,925", "39,925"},
-        {"-1.234e2", "-1.234e2", "-1.234e2"},
+        // Three decimals after the locale's group separator are decimals:
+        // a place's latitude or longitude is never in the thousands.
+        {"39.925", "39.925", "39,925"},
+        {"39,925", "39.925", "39,925"},
+        {"-1.234e2", "-1.234e2", "-1,234e2"},
         {"1.234,5", "1.234,5", "1.234,5"},
         {"1,234.5", "1,234.5", "1,234.5"},
         {"1.2.3", "1.2.3", "1.2.3"},

@@ -1225,12 +1225,14 @@ void TestPlaces::placesReachTheFieldsInTheLocalesSpelling_data()
                 << "37" + own + "87"
                 << "32" + own + "48" << QString();
         }
-        // What cannot be told from a group of thousands, or holds both
-        // separators, stays as the file has it and is refused as ever.
-        const QString thousands = "39" + locale.groupSeparator() + "925";
+        // A latitude or longitude is never in the thousands: three decimals
+        // after the locale's group separator are decimals too. A text with
+        // both separators stays as the file has it and is refused as ever.
+        const QString grouped = "37" + locale.groupSeparator() + "870";
         QTest::addRow("%s, three decimals after the group separator", name)
-            << locale << thousands << "32" + own + "85" << thousands << "32" + own + "85"
-            << invalidFloatText(thousands);
+            << locale << grouped << "32" + own + "85"
+            << "37" + own + "870"
+            << "32" + own + "85" << QString();
         QTest::addRow("%s, both separators", name)
             << locale << "39" + own + "9"
             << "1.032,5"
@@ -1302,10 +1304,10 @@ void TestPlaces::recordDialogStoresTheLocalesSpelling_data()
                 << "27" + typed + "14"
                 << "İZMİR 38" + own + "42 27" + own + "14" << QString();
         }
-        const QString thousands = "38" + locale.groupSeparator() + "420";
+        const QString grouped = "38" + locale.groupSeparator() + "420";
         QTest::addRow("%s, three decimals after the group separator", name)
-            << locale << thousands << "27" + own + "14"
-            << "İZMİR " + thousands + " 27" + own + "14" << invalidFloatText(thousands);
+            << locale << grouped << "27" + own + "14"
+            << "İZMİR 38" + own + "420 27" + own + "14" << QString();
     }
 }
 

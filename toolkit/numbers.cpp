@@ -66,17 +66,6 @@ std::string plainSpelling(const QString& text, const QString& separator)
     return plain.toStdString();
 }
 
-// Whether exactly three digits follow the separator in a text of the shape
-// plainSpelling checks.
-bool threeDigitsAfter(const QString& text, const QString& separator)
-{
-    qsizetype pos = text.indexOf(separator);
-    if (pos < 0)
-        return false;
-    pos += separator.size();
-    return skipDigits(text, pos) == 3;
-}
-
 } // namespace
 
 // The shape is checked here rather than left to QLocale::toDouble(), which
@@ -107,10 +96,6 @@ QString withLocaleSeparator(const QString& text, const QLocale& locale)
     for (const QString& other : {QStringLiteral("."), QStringLiteral(",")}) {
         if (other == own || !trimmed.contains(other) || plainSpelling(trimmed, other).empty())
             continue;
-        // Where the separator groups digits, "1.234" reads as 1234 to the
-        // operator: which was meant cannot be told.
-        if (other == locale.groupSeparator() && threeDigitsAfter(trimmed, other))
-            return text;
         QString spelled = text;
         spelled.replace(spelled.indexOf(other), other.size(), own);
         return spelled;

@@ -17,10 +17,9 @@ long double textToFloat(const QString& text, const QLocale& locale = QLocale());
 // a text that textToFloat would take with that separator in place of the
 // locale's comes back with the locale's. Anything else comes back as it is,
 // for textToFloat to take or refuse as ever: the locale's own spelling, a
-// text with both separators, no number at all, and a text that reads as a
-// group of thousands in the locale, three digits after a separator that the
-// locale groups digits with ("1.234" where the point groups, "1,234" where
-// the comma does).
+// text with both separators, and no number at all. It is for latitudes and
+// longitudes, never in the thousands: "39.925" is 39,925 in a Turkish
+// locale, not 39925.
 QString withLocaleSeparator(const QString& text, const QLocale& locale = QLocale());
 
 // A whole number: optional sign and decimal digits; throws invalidInteger(text).
