@@ -209,9 +209,6 @@ void showRow(Tanaf& window, const RowDisplay& display)
     }
 }
 
-// The tick's first job: the daylight flag from the clock time, the sunrise and
-// sunset fields and the target. What goes wrong here is reported in status
-
 } // namespace
 
 QString creditText()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "port/gpioport.h"
+#include "port/mechanics.h"
 #include "port/services.h"
 
 #include <QDateTime>
@@ -43,8 +44,9 @@ struct ParseResult
 // The bounds the simulation's numbers must keep; the speed and the clock rate
 // must also be greater than 0. The help states them as the checks apply them.
 inline constexpr double kSimSpeedMax = 360.0; // a turn a second: far past any tracker's motor
-inline constexpr double kSimForwardLimitAbove =
-    24.0;                                            // the home angle: the forward end lies past it
+// The simulated tracker's home angle, which no option changes: the forward
+// end lies past it.
+inline constexpr double kSimForwardLimitAbove = mechanics::kHomeAngle;
 inline constexpr double kSimForwardLimitMax = 180.0; // the panel never goes past lying flat
 inline constexpr double kSimClockRateMax = 1e6;      // keeps the scaled clock far from overflow
 inline constexpr double kMotorWatchAbove = 0.01;     // ten monitor ticks: a shorter watch trips

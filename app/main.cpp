@@ -43,6 +43,24 @@ bool hasToolkitOptions(const QStringList& arguments)
     });
 }
 
+// Whether Qt is given a screen: a display server named in the environment, or
+// a platform chosen there or on the command line (offscreen for the tests,
+// linuxfb on a board's own console). Without one, Qt's default platform finds
+// nothing to open and aborts with an advice to reinstall.
+bool displayGiven(const QStringList& arguments)
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        if (!qEnvironmentVariableIsEmpty(name))
+            return true;
+    }
+    for (qsizetype i = 0; i + 1 < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("-platform") ||
+            arguments.at(i) == QLatin1String("-display"))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -62,6 +80,14 @@ int main(int argc, char* argv[])
     if (!hasToolkitOptions(raw)) {
         if (const std::optional<int> status = answerWithoutRunning(parseCommandLine(raw)))
             return *status;
+    }
+    if (!displayGiven(raw)) {
+        printLine(stderr,
+                  QStringLiteral("zenitra: ekran yok (DISPLAY, WAYLAND_DISPLAY ve QT_QPA_PLATFORM "
+                                 "boş): programı bir masaüstü oturumundan başlatın ya da bir Qt "
+                                 "platformu seçin, örneğin QT_QPA_PLATFORM=linuxfb (kartın kendi "
+                                 "ekranı) veya QT_QPA_PLATFORM=vnc (uzaktan)"));
+        return 2;
     }
 
     ZenitraApplication app(argc, argv);

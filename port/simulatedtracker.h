@@ -1,5 +1,6 @@
 #pragma once
 
+#include "port/mechanics.h"
 #include "port/portbackend.h"
 #include "toolkit/clock.h"
 
@@ -18,8 +19,9 @@ class Clock;
 // How the simulated panel is built. Angles in degrees.
 struct SimulatorSettings
 {
-    double speed = 3.0;               // degrees per second while exactly one drive line is on
-    double homeAngle = 24.0;          // the backward end; its switch is closed at and below it
+    double speed = 3.0; // degrees per second while exactly one drive line is on
+    // The backward end; its switch is closed at and below it.
+    double homeAngle = mechanics::kHomeAngle;
     double forwardLimit = 156.0;      // the forward end; its switch is closed at and above it
     std::optional<double> startAngle; // where the panel stands at start; the home angle if unset
     // The heartbeat line, a data bit from 2 to 6, which the program toggles
@@ -60,7 +62,7 @@ enum class SwitchFault
 class SimulatedTracker : public PortBackend
 {
 public:
-    static constexpr double kStepAngle = 0.17625;
+    static constexpr double kStepAngle = mechanics::kStepAngle; // as the engine counts it
     static constexpr double kHalfStep =
         kStepAngle / 2; // the reed line changes level every half step
 

@@ -1,6 +1,7 @@
 // The real program on the simulated tracker, run as a separate process.
 
 #include "journal/journalrow.h"
+#include "support/xserver.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+
 #include <csignal>
+#include <optional>
 
 namespace {
 
@@ -93,6 +97,50 @@ bool catches(qint64 pid, int signalNumber)
     return inMask(pid, "SigCgt:", signalNumber);
 }
 
+// Waits for the program's end and reads what it wrote to standard error into
+// `errors`; says how the end differs from a normal one with `status`, or
+// nothing when it does not. A sanitizer's report on the way out (a leak)
+// changes how the program ends, and the report is in what it wrote.
+QString unlikeAnEndWith(QProcess& program, int status, QString& errors)
+{
+    if (!program.waitForFinished(10000))
+        return QStringLiteral("did not end");
+    errors = QString::fromUtf8(program.readAllStandardError());
+    if (program.exitStatus() == QProcess::NormalExit && program.exitCode() == status)
+        return {};
+    return QStringLiteral("ended with status %1, not %2:\n%3")
+        .arg(program.exitCode())
+        .arg(status)
+        .arg(errors);
+}
+
+// The program as started after a plain ssh login, where no screen is named,
+// and then with the NAME=VALUE entries given; in a folder of its own with an
+// empty places file, and without a core file should Qt abort.
+struct ScreenlessRun
+{
+    explicit ScreenlessRun(const QStringList& entries)
+    {
+        writeEmptyPlacesFile(dir);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QLatin1String(name));
+        for (const QString& entry : entries)
+            environment.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(dir.path());
+        program.setChildProcessModifier([] {
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+        });
+    }
+
+    QTemporaryDir dir;
+    QProcess program;
+};
+
+const QString kNoScreen = QStringLiteral("zenitra: ekran yok (");
+
 } // namespace
 
 class TestEndToEnd : public QObject
@@ -108,6 +156,12 @@ private slots:
     void stateLogIsOnDiskAsItHappens_data();
     void stateLogIsOnDiskAsItHappens();
     void helpMakesNoJournalFolder();
+    void answersWithoutAScreen_data();
+    void answersWithoutAScreen();
+    void leavesANamedScreenToQt_data();
+    void leavesANamedScreenToQt();
+    void startsOnTheScreenItIsGiven_data();
+    void startsOnTheScreenItIsGiven();
 };
 
 void TestEndToEnd::signalSwitchesTheDriveLinesOff_data()
@@ -227,15 +281,9 @@ void TestEndToEnd::refusedStarts()
     QFETCH(QString, message);
     QProcess program;
     program.start(programPath(), arguments);
-    QVERIFY(program.waitForFinished(10000));
-    const QString errors = QString::fromUtf8(program.readAllStandardError());
-    // A sanitizer's report on the way out (a leak) changes how the program
-    // ends, and the report is in what it wrote.
-    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == status,
-             qPrintable(QStringLiteral("ended with status %1, not %2:\n%3")
-                            .arg(program.exitCode())
-                            .arg(status)
-                            .arg(errors)));
+    QString errors;
+    const QString unlike = unlikeAnEndWith(program, status, errors);
+    QVERIFY2(unlike.isEmpty(), qPrintable(unlike));
     QVERIFY2(errors.contains(message), qPrintable(errors));
 }
 
@@ -325,6 +373,133 @@ void TestEndToEnd::helpMakesNoJournalFolder()
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitCode(), 0);
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("state"))));
+}
+
+void TestEndToEnd::answersWithoutAScreen_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("errors"); // how standard error begins, in one line
+    QTest::addColumn<QString>("output"); // how standard output begins
+
+    const QStringList none;
+    QTest::newRow("nothing named") << none << none << 2 << kNoScreen << QString();
+    QTest::newRow("each named but empty")
+        << QStringList{QStringLiteral("DISPLAY="), QStringLiteral("WAYLAND_DISPLAY="),
+                       QStringLiteral("QT_QPA_PLATFORM=")}
+        << none << 2 << kNoScreen << QString();
+    // Qt's own options other than the platform's give no screen either.
+    QTest::newRow("Qt's style option")
+        << none << QStringList{QStringLiteral("-style"), QStringLiteral("fusion")} << 2 << kNoScreen
+        << QString();
+    QTest::newRow("--help") << none << QStringList{QStringLiteral("--help")} << 0 << QString()
+                            << QStringLiteral("Usage: zenitra ");
+    // What is wrong with the line is the first thing to mend.
+    QTest::newRow("a bad line") << none << QStringList{QStringLiteral("--bogus")} << 2
+                                << QStringLiteral("zenitra: unknown option '--bogus'") << QString();
+}
+
+void TestEndToEnd::answersWithoutAScreen()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, errors);
+    QFETCH(QString, output);
+    ScreenlessRun run(environment);
+    QProcess& program = run.program;
+    // The answer comes before anything is made: no journal folder either.
+    const QString journal = run.dir.filePath(QStringLiteral("journal"));
+    program.start(programPath(), arguments + QStringList{QStringLiteral("--journal"), journal});
+    QString said;
+    const QString unlike = unlikeAnEndWith(program, status, said);
+    QVERIFY2(unlike.isEmpty(), qPrintable(unlike));
+    const QStringList lines = said.split(u'\n', Qt::SkipEmptyParts);
+    if (errors.isEmpty()) {
+        QVERIFY2(lines.isEmpty(), qPrintable(said));
+    } else {
+        QVERIFY2(lines.value(0).startsWith(errors), qPrintable(said));
+        if (errors == kNoScreen) {
+            QCOMPARE(lines.size(), 1);
+            QVERIFY2(lines.first().contains(QLatin1String("QT_QPA_PLATFORM=")), qPrintable(said));
+        }
+    }
+    QVERIFY(QString::fromUtf8(program.readAllStandardOutput()).startsWith(output));
+    QVERIFY(!QFileInfo::exists(journal));
+}
+
+void TestEndToEnd::leavesANamedScreenToQt_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QStringList>("arguments");
+    // Screens that are named but not there: Qt's own start fails on them,
+    // and the program does not answer for it.
+    QTest::newRow("WAYLAND_DISPLAY")
+        << QStringList{QStringLiteral("WAYLAND_DISPLAY=zenitra-nowhere")} << QStringList();
+    QTest::newRow("DISPLAY") << QStringList{QStringLiteral("DISPLAY=:zenitra-nowhere")}
+                             << QStringList();
+    QTest::newRow("-display") << QStringList()
+                              << QStringList{QStringLiteral("-display"),
+                                             QStringLiteral(":zenitra-nowhere")};
+}
+
+void TestEndToEnd::leavesANamedScreenToQt()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, arguments);
+    ScreenlessRun run(environment);
+    QProcess& program = run.program;
+    program.start(programPath(), arguments);
+    QVERIFY(program.waitForFinished(30000));
+    const QString said = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(!said.contains(kNoScreen), qPrintable(said));
+    QVERIFY2(program.exitStatus() != QProcess::NormalExit || program.exitCode() != 2,
+             qPrintable(said));
+}
+
+void TestEndToEnd::startsOnTheScreenItIsGiven_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("onX"); // on a private X server, named by DISPLAY
+
+    // The tests' and the install check's way.
+    QTest::newRow("QT_QPA_PLATFORM")
+        << QStringList{QStringLiteral("QT_QPA_PLATFORM=offscreen")} << QStringList() << false;
+    QTest::newRow("-platform") << QStringList()
+                               << QStringList{QStringLiteral("-platform"),
+                                              QStringLiteral("offscreen")}
+                               << false;
+    QTest::newRow("DISPLAY") << QStringList() << QStringList() << true;
+}
+
+void TestEndToEnd::startsOnTheScreenItIsGiven()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, onX);
+    if (onX && !XServer::available())
+        QSKIP("no Xvfb to give the program a display of its own");
+    std::optional<XServer> x;
+    if (onX) {
+        x.emplace();
+        QVERIFY2(!x->display().isEmpty(), "the X server did not start");
+        environment.append(QStringLiteral("DISPLAY=") + x->display());
+    }
+    ScreenlessRun run(environment);
+    QProcess& program = run.program;
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(programPath(), arguments);
+    QVERIFY(program.waitForStarted());
+    // It catches signals once it is set up, past the platform's start.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        program.state() == QProcess::NotRunning || catches(program.processId(), SIGTERM), 30000);
+    QCOMPARE(program.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 128 + SIGTERM);
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

@@ -16,6 +16,7 @@
 #include "app/program.h"
 #include "journal/journalreader.h"
 #include "port/simulatedtracker.h"
+#include "support/xserver.h"
 #include "toolkit/statuspanels.h"
 
 #include <QDir>
@@ -25,7 +26,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -255,36 +255,6 @@ bool stopped(qint64 pid)
     return close > 0 && text.mid(close + 2, 1) == "T";
 }
 
-// A private X server for the display row, gone with the object.
-class XServer
-{
-public:
-    XServer()
-    {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            return;
-        server_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                             QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                             QStringLiteral("-screen"), QStringLiteral("0"),
-                             QStringLiteral("1024x768x24")});
-        if (!server_.waitForStarted() || !server_.waitForReadyRead(10000))
-            return;
-        display_ = QStringLiteral(":") + QString::fromLatin1(server_.readLine().trimmed());
-    }
-    ~XServer()
-    {
-        server_.kill();
-        server_.waitForFinished();
-    }
-    const QString& display() const { return display_; }
-    void die() { server_.kill(); }
-
-private:
-    QProcess server_;
-    QString display_;
-};
-
 // What one run of a row found.
 struct Outcome
 {
@@ -496,8 +466,7 @@ void TestWaysOut::theLinesGoOff()
     QFETCH(bool, automatic);
     QFETCH(int, way);
     const WayOut w = waysOut()[std::size_t(way)];
-    if (w.kind == Kind::DisplayLost &&
-        QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+    if (w.kind == Kind::DisplayLost && !XServer::available())
         QSKIP("no Xvfb to give the program a display of its own");
     const int runs = repetitions();
     int leftOn = 0;

@@ -1,6 +1,7 @@
-// The safety and status monitor: on every tick it keeps the daylight flag, then
-// watches the lines. The line watch runs on every tick, whatever the fields say,
-// since it is what switches both drive lines off when it finds them both on.
+// The safety and status monitor: on every tick it answers the drive guard,
+// keeps the daylight flag, then watches the lines. The line watch runs on
+// every tick, whatever the fields say, since it is what switches both drive
+// lines off when it finds them both on.
 
 #include "tracker/trackerengine.h"
 
@@ -22,7 +23,7 @@
 
 namespace {
 
-// The tick's first job: the daylight flag from the clock time, the sunrise and
+// The tick's second job: the daylight flag from the clock time, the sunrise and
 // sunset fields and the target. What goes wrong here is reported in status
 // panel 1 and ends only this job: the flag keeps its value and the line watch
 // still runs.
@@ -52,7 +53,7 @@ void keepDaylight(TrackerEngine& engine)
     }
 }
 
-// The tick's second job: one read of the lines; both drive lines on are
+// The tick's third job: one read of the lines; both drive lines on are
 // switched off at once. Returns the lines as they stand after it.
 LineSnapshot watchLines(TrackerEngine& engine)
 {
@@ -70,7 +71,7 @@ LineSnapshot watchLines(TrackerEngine& engine)
     return lines;
 }
 
-// The tick's third job, where the operator asked for it: a drive line on while
+// The tick's last job, where the operator asked for it: a drive line on while
 // the reed line has not moved for the watch's time stops every run, whichever
 // it is, and switches both drive lines off. The report stays until a drive
 // next starts.

@@ -5,13 +5,11 @@
 #include "tracker/handlerscope.h"
 
 #include "port/lines.h"
+#include "port/mechanics.h"
 #include "port/services.h"
 #include "toolkit/windowtimer.h"
 
 namespace {
-
-// motoraci at the home end, where the backward end switch closes.
-constexpr long double kHomeAngle = 24.0L;
 
 // A reset owns the motor: whatever else was driving it, or about to, stops on
 // every reset tick, and automatic run halts until the operator stops it. A
@@ -60,7 +58,7 @@ void TrackerEngine::resettmrTimer()
         writeDriveLinesOff(services().port, lines);
         // The count is lost on the way (no reed edges are counted); the home
         // switch gives it back.
-        motoraci = kHomeAngle;
+        motoraci = mechanics::kHomeAngle;
         showMotorAngle();
         // The next drive counts from the reed level at home, not from the one
         // last seen where the panel stood before the reset: that would count

@@ -65,8 +65,8 @@ void TrackerEngine::FormCreate()
     portoku(services_.port, lines);
     lines.d7 = '1';
     writeDriveLinesOff(services_.port, lines);
-    adimaci = 0.17625F;
-    motoraci = 24.0L;
+    adimaci = mechanics::kStepAngle;
+    motoraci = mechanics::kHomeAngle;
     showMotorAngle();
     sonreed = lines.s3;
 }

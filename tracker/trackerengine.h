@@ -1,6 +1,7 @@
 #pragma once
 
 #include "port/lines.h"
+#include "port/mechanics.h"
 #include "tracker/linewatch.h"
 #include "tracker/motorwatch.h"
 
@@ -150,8 +151,8 @@ public:
     // The motor's step angle, set at start.
     float adimaci = 0.0F;
     // The panel's angle in degrees, kept by counting the reed line's level
-    // changes; 24 at the home end.
-    long double motoraci = 24.0L;
+    // changes; the home angle at the home end.
+    long double motoraci = mechanics::kHomeAngle;
     // The reed level last seen by a drive tick (or a calibration jog).
     char sonreed = '0';
     // The daylight flag, kept by the safety monitor, read by automatic run.

@@ -1,5 +1,6 @@
 #include "views/daychart.h"
 
+#include "port/mechanics.h"
 #include "port/services.h"
 #include "solar/guneskonumu.h"
 #include "toolkit/errors.h"
@@ -310,8 +311,8 @@ void DayChart::buildChart()
     panelSeries = makeLine(QStringLiteral("Panel açısı"), kPanelColour, 2.5);
     altitudeSeries =
         makeLine(QStringLiteral("Güneş yüksekliği"), kAltitudeColour, 1.5, Qt::DashLine);
-    homeSeries =
-        makeLine(QStringLiteral("Ev (%1°)").arg(kHomeAngle), kHomeColour, 1.0, Qt::DashDotLine);
+    homeSeries = makeLine(QStringLiteral("Ev (%1°)").arg(mechanics::kHomeAngle), kHomeColour, 1.0,
+                          Qt::DashDotLine);
     forwardEndSeries =
         makeLine(QStringLiteral("İleri son"), kForwardEndColour, 1.0, Qt::DashDotLine);
     nightReturnMarks = makeMarks(QStringLiteral("Gece dönüşü"), kNightReturnColour,
@@ -432,7 +433,7 @@ void DayChart::draw(const JournalDay& journal)
         journalPanel_.append(QPointF(angle.at.toMSecsSinceEpoch(), angle.degrees));
     drawPanel();
 
-    homeSeries->replace(levelLine(shown, kHomeAngle));
+    homeSeries->replace(levelLine(shown, mechanics::kHomeAngle));
     if (chart.forwardEnd) {
         forwardEndSeries->replace(levelLine(shown, *chart.forwardEnd));
         forwardEndSeries->setName(

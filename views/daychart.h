@@ -39,7 +39,6 @@ public:
     static constexpr std::chrono::seconds kLivePoll{5};
     // The target and the sun's altitude are computed every this many minutes.
     static constexpr int kCurveStepMinutes = 5;
-    static constexpr double kHomeAngle = 24.0;
     static constexpr QSize kDesignedSize{900, 600};
 
     // The main window's inputs, for a day whose journal names no place.
