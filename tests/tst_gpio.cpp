@@ -407,18 +407,24 @@ void TestGpio::realChipLoopedBack()
     if (chipName.isEmpty() || map.isEmpty())
         QSKIP("set ZENITRA_TEST_GPIOCHIP and ZENITRA_TEST_GPIO_LINES on a board to check its "
               "chip");
-    GpioPort port(QString::fromLocal8Bit(chipName), mapOf(map.constData()));
+    // A refused start is the check's answer, on one line: the reason and its fix.
+    std::unique_ptr<GpioPort> port;
+    try {
+        port = std::make_unique<GpioPort>(QString::fromLocal8Bit(chipName), mapOf(map.constData()));
+    } catch (const PortOpenError& error) {
+        QFAIL(qPrintable(QString(error.text()).replace(u'\n', u' ')));
+    }
     const auto settle = [] { QTest::qWait(5); };
     settle();
-    QCOMPARE(port.readByte(kStatusPort) & 0x18, 0x00);
+    QCOMPARE(port->readByte(kStatusPort) & 0x18, 0x00);
     const std::array<std::pair<std::uint8_t, int>, 4> steps{
         {{0x81, 0x08}, {0x82, 0x10}, {0x83, 0x18}, {0x80, 0x00}}};
     for (const auto& [data, status] : steps) {
-        port.writeByte(kDataPort, data);
+        port->writeByte(kDataPort, data);
         settle();
-        QCOMPARE(port.readByte(kStatusPort) & 0x18, status);
+        QCOMPARE(port->readByte(kStatusPort) & 0x18, status);
     }
-    QCOMPARE(port.failureCount(), 0);
+    QCOMPARE(port->failureCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestGpio)
