@@ -89,6 +89,12 @@ QString chipError(GpioSystem& system, const QString& chip, int error)
                       .arg(chips.join(QStringLiteral(", ")), chips.first().section(u' ', 0, 0));
 }
 
+// "gpiochip4 [pinctrl-bcm2711], 58 hat"
+QString chipText(const GpioChipInfo& chip)
+{
+    return QStringLiteral("%1 [%2], %3 hat").arg(chip.name, chip.label).arg(chip.lines);
+}
+
 // Why a request was refused, for the lines it asked for.
 QString requestError(const QString& chip, const QString& lines, int error, bool biasAsked)
 {
@@ -147,7 +153,16 @@ void GpioPort::open()
         throw PortOpenError(text);
     };
 
-    const unsigned count = system_->lineCount();
+    // The lines are looked at through libgpiod's chip and the outputs
+    // requested through the device file: both must be the one chip, or the
+    // outputs could land on another chip than the inputs.
+    const GpioOpenedChip opened = system_->openedChip();
+    if (opened.lookedUp != opened.file)
+        refuse(QStringLiteral("GPIO yongası iki ayrı yonga çıktı: %1 adıyla bulunan yonga %2, "
+                              "çıkışların isteneceği %3 ise %4.\nYongayı aygıt dosyasının "
+                              "yoluyla verin, örneğin --port gpio:%3.")
+                   .arg(chip_, chipText(opened.lookedUp), opened.path, chipText(opened.file)));
+    const unsigned count = opened.lookedUp.lines;
     for (const NamedLine& line : named) {
         if (line.line->offset >= count)
             refuse(QStringLiteral("GPIO hattı yok: %1: yongada yalnızca %2 hat var (0 ile %3 "

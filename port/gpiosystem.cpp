@@ -17,18 +17,65 @@ namespace {
 
 constexpr const char* kConsumer = "zenitra";
 
-// The device files a chip's description can stand for, for telling "no such
-// chip" from "no permission" when libgpiod's lookup fails: its last attempt
-// (the labels) may leave ENOENT behind although the path itself was refused.
-QStringList candidatePaths(const QString& chip)
+bool isNumber(const QString& chip)
 {
-    if (chip.startsWith(u'/'))
-        return {chip};
     bool number = false;
     chip.toUInt(&number);
-    if (number)
-        return {QStringLiteral("/dev/gpiochip") + chip};
-    return {QStringLiteral("/dev/") + chip};
+    return number;
+}
+
+// The device file a chip's path, number or name stands for.
+QString namedPath(const QString& chip)
+{
+    if (chip.startsWith(u'/'))
+        return chip;
+    if (isNumber(chip))
+        return QStringLiteral("/dev/gpiochip") + chip;
+    return QStringLiteral("/dev/") + chip;
+}
+
+// What a chip's device file says it is; false with errno when it says nothing.
+bool fileChipInfo(int fd, GpioChipInfo& info)
+{
+    gpiochip_info answer = {};
+    if (::ioctl(fd, GPIO_GET_CHIPINFO_IOCTL, &answer) != 0)
+        return false;
+    info.name = QString::fromLocal8Bit(answer.name, qstrnlen(answer.name, sizeof answer.name));
+    info.label = QString::fromLocal8Bit(answer.label, qstrnlen(answer.label, sizeof answer.label));
+    info.lines = answer.lines;
+    return true;
+}
+
+// The gpiochip* names in /dev, sorted as libgpiod's lookup goes through them.
+QStringList chipFiles()
+{
+    QStringList found;
+    if (DIR* dev = ::opendir("/dev")) {
+        while (const dirent* entry = ::readdir(dev)) {
+            if (std::strncmp(entry->d_name, "gpiochip", 8) == 0)
+                found << QString::fromLocal8Bit(entry->d_name);
+        }
+        ::closedir(dev);
+    }
+    found.sort();
+    return found;
+}
+
+// The first /dev/gpiochip* with this label; empty when none answers with it.
+QString labelledPath(const QString& label)
+{
+    for (const QString& name : chipFiles()) {
+        const QString file = QStringLiteral("/dev/") + name;
+        const int fd = ::open(file.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        GpioChipInfo info;
+        const bool answered = fileChipInfo(fd, info);
+        ::close(fd);
+        if (answered && info.label == label)
+            return file;
+    }
+    return {};
 }
 
 class LinuxGpioSystem : public GpioSystem
@@ -42,19 +89,46 @@ public:
 
     bool openChip(const QString& chip) override
     {
-        chip_ = gpiod_chip_open_lookup(chip.toLocal8Bit().constData());
-        if (chip_ != nullptr)
-            return true;
-        const int error = errno;
-        for (const QString& path : candidatePaths(chip)) {
-            const QByteArray local = path.toLocal8Bit();
+        const QString named = namedPath(chip);
+        const QByteArray local = chip.toLocal8Bit();
+        // A path is the one file both libgpiod and the requests open; a name,
+        // a number or a label is libgpiod's to look up.
+        chip_ = chip.startsWith(u'/') ? gpiod_chip_open(local.constData())
+                                      : gpiod_chip_open_lookup(local.constData());
+        if (chip_ == nullptr) {
+            // For telling "no such chip" from "no permission": the lookup's
+            // last attempt (the labels) may leave ENOENT behind although the
+            // file itself was refused.
+            const int error = errno;
+            const QByteArray file = named.toLocal8Bit();
             struct stat info = {};
-            if (::stat(local.constData(), &info) == 0 &&
-                ::access(local.constData(), R_OK | W_OK) != 0 && errno == EACCES)
+            if (::stat(file.constData(), &info) == 0 &&
+                ::access(file.constData(), R_OK | W_OK) != 0 && errno == EACCES)
                 return false;
+            errno = error;
+            return false;
         }
-        errno = error;
-        return false;
+        opened_.lookedUp = {QString::fromLocal8Bit(gpiod_chip_name(chip_)),
+                            QString::fromLocal8Bit(gpiod_chip_label(chip_)),
+                            gpiod_chip_num_lines(chip_)};
+        struct stat info = {};
+        opened_.path = chip.startsWith(u'/') || isNumber(chip) ||
+                               ::stat(named.toLocal8Bit().constData(), &info) == 0
+                           ? named
+                           : labelledPath(chip);
+        if (opened_.path.isEmpty()) {
+            closeChip();
+            errno = ENOENT;
+            return false;
+        }
+        chipFd_ = ::open(opened_.path.toLocal8Bit().constData(), O_RDWR | O_CLOEXEC);
+        if (chipFd_ < 0 || !fileChipInfo(chipFd_, opened_.file)) {
+            const int error = errno;
+            closeChip();
+            errno = error;
+            return false;
+        }
+        return true;
     }
 
     QStringList chips() override
@@ -73,18 +147,10 @@ public:
             return found;
         }
         // A chip that may not be opened stops libgpiod's list: the names alone, then.
-        if (DIR* dev = ::opendir("/dev")) {
-            while (const dirent* entry = ::readdir(dev)) {
-                if (std::strncmp(entry->d_name, "gpiochip", 8) == 0)
-                    found << QString::fromLocal8Bit(entry->d_name);
-            }
-            ::closedir(dev);
-        }
-        found.sort();
-        return found;
+        return chipFiles();
     }
 
-    unsigned lineCount() override { return gpiod_chip_num_lines(chip_); }
+    GpioOpenedChip openedChip() override { return opened_; }
 
     bool lineHeld(unsigned offset, QString& consumer) override
     {
@@ -102,15 +168,12 @@ public:
     // than libgpiod's: libgpiod v1 keeps a value request's descriptor to
     // itself (gpiod_line_event_get_fd answers only for event requests), and
     // the lock-free off write needs that descriptor to make its one ioctl.
-    // The chip's device file is opened for the request alone; the handle
-    // lives on without it.
+    // It is made on the device file opened with the chip, not on one found
+    // again by the kernel's name for it, which a container or a node outside
+    // /dev does not have; the handle lives on without that file.
     int requestOutputs(const std::array<unsigned, kMaxOutputs>& offsets, int count,
                        const OutputLevels& levels) override
     {
-        const std::string path = std::string("/dev/") + gpiod_chip_name(chip_);
-        const int chipFd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (chipFd < 0)
-            return -1;
         gpiohandle_request request = {};
         for (int i = 0; i < count; ++i) {
             request.lineoffsets[i] = offsets[i];
@@ -119,11 +182,7 @@ public:
         request.flags = GPIOHANDLE_REQUEST_OUTPUT;
         std::strncpy(request.consumer_label, kConsumer, sizeof request.consumer_label - 1);
         request.lines = static_cast<__u32>(count);
-        const int result = ::ioctl(chipFd, GPIO_GET_LINEHANDLE_IOCTL, &request);
-        const int error = errno;
-        ::close(chipFd);
-        errno = error;
-        if (result != 0)
+        if (::ioctl(chipFd_, GPIO_GET_LINEHANDLE_IOCTL, &request) != 0)
             return -1;
         return request.fd;
     }
@@ -205,9 +264,13 @@ public:
 
     void closeChip() override
     {
+        if (chipFd_ >= 0)
+            ::close(chipFd_);
+        chipFd_ = -1;
         if (chip_ != nullptr)
             gpiod_chip_close(chip_);
         chip_ = nullptr;
+        opened_ = {};
     }
 
 private:
@@ -218,6 +281,8 @@ private:
     };
 
     gpiod_chip* chip_ = nullptr;
+    int chipFd_ = -1; // the device file the outputs are requested through
+    GpioOpenedChip opened_;
     std::vector<Group> groups_;
 };
 

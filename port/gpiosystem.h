@@ -15,6 +15,26 @@ enum class GpioBias
     PullDown
 };
 
+// What a chip says it is.
+struct GpioChipInfo
+{
+    QString name; // the kernel's, gpiochipN
+    QString label;
+    unsigned lines = 0;
+    bool operator==(const GpioChipInfo&) const = default;
+};
+
+// The chip that was opened: the device file the outputs are requested
+// through, what libgpiod's chip says it is and what that file says
+// (GPIO_GET_CHIPINFO_IOCTL). The two differ when the lookup and the file
+// reached two chips.
+struct GpioOpenedChip
+{
+    QString path;
+    GpioChipInfo lookedUp;
+    GpioChipInfo file;
+};
+
 // The few GPIO operations the GPIO port makes, so that tests can stand in for
 // the kernel and the chip. Values are the lines' physical levels: the port
 // itself turns them for active-low lines. A failing call returns false or -1
@@ -28,12 +48,15 @@ public:
 
     virtual ~GpioSystem() = default;
 
-    // Opens the chip as libgpiod looks it up: a name, a path, a label or a number.
+    // Opens a path as it is given, and a name, a label or a number as
+    // libgpiod looks it up; and the device file the outputs are requested
+    // through: the path, the /dev file the name or number stands for, or the
+    // first /dev/gpiochip* with the label.
     virtual bool openChip(const QString& chip) = 0;
     // The chips there are, each as "name [label]", for a chip that was not found.
     virtual QStringList chips() = 0;
     // Of the open chip.
-    virtual unsigned lineCount() = 0;
+    virtual GpioOpenedChip openedChip() = 0;
     // Whether the line is held by someone, and the consumer name the kernel reports.
     virtual bool lineHeld(unsigned offset, QString& consumer) = 0;
     // Requests the first `count` outputs at once with these first levels; the

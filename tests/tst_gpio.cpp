@@ -21,7 +21,13 @@ struct Chip
     int openError = 0;
     QStringList chips{QStringLiteral("gpiochip0 [pinctrl-bcm2711]"),
                       QStringLiteral("gpiochip1 [raspberrypi-exp-gpio]")};
-    unsigned lines = 58;
+    GpioChipInfo info{QStringLiteral("gpiochip0"), QStringLiteral("pinctrl-bcm2711"), 58};
+    QString path = QStringLiteral("/dev/gpiochip0");
+    std::optional<GpioChipInfo> file; // what the device file says, when another chip than info
+    // Before 5.5 the kernel knows no bias flags and refuses them. From 5.5 a
+    // chip without pull resistors takes them all the same (gpiolib turns its
+    // "not supported" into success), so there is no answer for that chip.
+    bool kernelKnowsBias = true;
     unsigned heldOffset = 9999;
     QString heldBy;
     int outputsError = 0;
@@ -56,7 +62,10 @@ public:
         return true;
     }
     QStringList chips() override { return chip_.chips; }
-    unsigned lineCount() override { return chip_.lines; }
+    GpioOpenedChip openedChip() override
+    {
+        return {chip_.path, chip_.info, chip_.file.value_or(chip_.info)};
+    }
     bool lineHeld(unsigned offset, QString& consumer) override
     {
         consumer = chip_.heldBy;
@@ -86,6 +95,10 @@ public:
     {
         if (chip_.inputsError != 0)
             return fail(chip_.inputsError);
+        const bool asked = std::any_of(biases.begin(), biases.end(),
+                                       [](GpioBias bias) { return bias != GpioBias::AsIs; });
+        if (asked && !chip_.kernelKnowsBias)
+            return fail(EINVAL);
         chip_.biases = biases;
         chip_.inputsHeld = true;
         return true;
@@ -163,6 +176,8 @@ private slots:
     void mapsTheLinesOntoTheRegisters_data();
     void mapsTheLinesOntoTheRegisters();
     void asksForTheBiasOfEachInput();
+    void startsOnWhatTheKernelTakes_data();
+    void startsOnWhatTheKernelTakes();
     void outputsGoOffBeforeTheyAreGivenBack_data();
     void outputsGoOffBeforeTheyAreGivenBack();
     void runningFailuresAreCountedNotThrown();
@@ -189,7 +204,7 @@ void TestGpio::refusesStartsItCannotDrive_data()
         << QStringList{"gpiochip0", "gpio grubuna", "udev kuralı", "/dev/gpiochip*"};
     QTest::newRow("an offset past the chip's lines")
         << QStringLiteral("d0=17,d1=27,s3=22,s4=23,s5=40")
-        << std::function([](Chip& c) { c.lines = 32; })
+        << std::function([](Chip& c) { c.info.lines = 32; })
         << QStringList{"gpiochip0 hattı 40 (s5)", "yalnızca 32 hat"};
     QTest::newRow("a line held by another program: its consumer")
         << plain << std::function([](Chip& c) {
@@ -200,22 +215,40 @@ void TestGpio::refusesStartsItCannotDrive_data()
     QTest::newRow("the same offset twice")
         << QStringLiteral("d0=17,d1=27,s3=17,s4=23,s5=24") << std::function([](Chip&) {})
         << QStringList{"gpiochip0 hattı 17", "d0", "s3", "iki kez"};
-    QTest::newRow("pull resistors the kernel lacks")
+    QTest::newRow("pull-ups on a kernel before 5.5")
         << QStringLiteral("d0=17,d1=27,s3=22:up,s4=23:up,s5=24:up")
-        << std::function([](Chip& c) { c.inputsError = EINVAL; })
+        << std::function([](Chip& c) { c.kernelKnowsBias = false; })
         << QStringList{"gpiochip0", "22 (s3)", "çekme direncini (:up, :down)"};
-    QTest::newRow("pull resistors the chip lacks")
+    QTest::newRow("one pull-down on a kernel before 5.5")
         << QStringLiteral("d0=17,d1=27,s3=22:down,s4=23,s5=24")
-        << std::function([](Chip& c) { c.inputsError = 524; })
+        << std::function([](Chip& c) { c.kernelKnowsBias = false; })
         << QStringList{"gpiochip0", "çekme direncini"};
     QTest::newRow("an output taken between the look and the request")
         << plain << std::function([](Chip& c) { c.outputsError = EBUSY; })
         << QStringList{"gpiochip0", "17 (d0)", "başka bir program"};
 
+    // The lines are looked at on libgpiod's chip and the outputs requested on
+    // the device file: two chips would put the outputs on the wrong one.
+    QTest::newRow("the device file is another chip")
+        << plain << std::function([](Chip& c) {
+               c.file = GpioChipInfo{QStringLiteral("gpiochip1"),
+                                     QStringLiteral("raspberrypi-exp-gpio"), 8};
+           })
+        << QStringList{"gpiochip0 [pinctrl-bcm2711], 58 hat",
+                       "/dev/gpiochip0 ise gpiochip1 [raspberrypi-exp-gpio], 8 hat",
+                       "--port gpio:/dev/gpiochip0"};
+    QTest::newRow("the same name, another label") << plain << std::function([](Chip& c) {
+        c.file = GpioChipInfo{QStringLiteral("gpiochip0"), QStringLiteral("gpio-mockup-A"), 58};
+    }) << QStringList{"[pinctrl-bcm2711]", "[gpio-mockup-A]"};
+    QTest::newRow("the same name and label, other lines") << plain << std::function([](Chip& c) {
+        c.file = c.info;
+        c.file->lines = 32;
+    }) << QStringList{"58 hat", "32 hat"};
+
     const QString heartbeat = QString::fromLatin1(kHeartbeatMap);
     QTest::newRow("the heartbeat's line past the chip's lines")
         << QStringLiteral("d0=17,d1=27,d5=60,s3=22,s4=23,s5=24")
-        << std::function([](Chip& c) { c.lines = 54; })
+        << std::function([](Chip& c) { c.info.lines = 54; })
         << QStringList{"gpiochip0 hattı 60 (d5)", "yalnızca 54 hat"};
     QTest::newRow("the heartbeat's line held by another program")
         << heartbeat << std::function([](Chip& c) {
@@ -324,6 +357,37 @@ void TestGpio::asksForTheBiasOfEachInput()
     QVERIFY(chip.biases == expected);
 }
 
+void TestGpio::startsOnWhatTheKernelTakes_data()
+{
+    QTest::addColumn<std::function<void(Chip&)>>("script");
+
+    // From kernel 5.5 the request succeeds on a chip without pull resistors
+    // as on one with them: the program cannot tell, and the README asks for
+    // resistors of one's own.
+    QTest::newRow("pull resistors asked, whether or not the chip has them")
+        << std::function([](Chip&) {});
+    // A container given the board's gpiochip4 as /dev/gpiochip0: the kernel's
+    // name is not the file's, and both sides are the one chip.
+    QTest::newRow("a chip whose file is not named as the kernel names it")
+        << std::function([](Chip& c) { c.info.name = QStringLiteral("gpiochip4"); });
+}
+
+void TestGpio::startsOnWhatTheKernelTakes()
+{
+    QFETCH(std::function<void(Chip&)>, script);
+
+    Chip chip;
+    script(chip);
+    chip.inputs = {0, 1, 0};
+    const auto port = openPort(chip, mapOf("d0=17,d1=27,s3=22:up,s4=23:up,s5=24:up"));
+    QVERIFY(chip.chipOpen && chip.outputsHeld && chip.inputsHeld);
+    QCOMPARE(chip.biases[0], GpioBias::PullUp);
+    port->writeByte(kDataPort, 0x81);
+    QCOMPARE(*chip.outputs, (Outputs{1, 0}));
+    QCOMPARE(port->readByte(kStatusPort), std::uint8_t(0x10));
+    QCOMPARE(port->failureCount(), 0);
+}
+
 void TestGpio::outputsGoOffBeforeTheyAreGivenBack_data()
 {
     QTest::addColumn<QString>("map");
@@ -407,18 +471,24 @@ void TestGpio::realChipLoopedBack()
     if (chipName.isEmpty() || map.isEmpty())
         QSKIP("set ZENITRA_TEST_GPIOCHIP and ZENITRA_TEST_GPIO_LINES on a board to check its "
               "chip");
-    GpioPort port(QString::fromLocal8Bit(chipName), mapOf(map.constData()));
+    // A refused start is the check's answer, on one line: the reason and its fix.
+    std::unique_ptr<GpioPort> port;
+    try {
+        port = std::make_unique<GpioPort>(QString::fromLocal8Bit(chipName), mapOf(map.constData()));
+    } catch (const PortOpenError& error) {
+        QFAIL(qPrintable(QString(error.text()).replace(u'\n', u' ')));
+    }
     const auto settle = [] { QTest::qWait(5); };
     settle();
-    QCOMPARE(port.readByte(kStatusPort) & 0x18, 0x00);
+    QCOMPARE(port->readByte(kStatusPort) & 0x18, 0x00);
     const std::array<std::pair<std::uint8_t, int>, 4> steps{
         {{0x81, 0x08}, {0x82, 0x10}, {0x83, 0x18}, {0x80, 0x00}}};
     for (const auto& [data, status] : steps) {
-        port.writeByte(kDataPort, data);
+        port->writeByte(kDataPort, data);
         settle();
-        QCOMPARE(port.readByte(kStatusPort) & 0x18, status);
+        QCOMPARE(port->readByte(kStatusPort) & 0x18, status);
     }
-    QCOMPARE(port.failureCount(), 0);
+    QCOMPARE(port->failureCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestGpio)

@@ -18,7 +18,7 @@ public:
     explicit FlakyGpio(bool& failing) : failing_(failing) {}
     bool openChip(const QString&) override { return true; }
     QStringList chips() override { return {}; }
-    unsigned lineCount() override { return 54; }
+    GpioOpenedChip openedChip() override { return {{}, {{}, {}, 54}, {{}, {}, 54}}; }
     bool lineHeld(unsigned, QString&) override { return false; }
     int requestOutputs(const std::array<unsigned, kMaxOutputs>&, int, const OutputLevels&) override
     {
