@@ -7,22 +7,18 @@
 // tells how far.
 
 #include "app/Unit1.h"
-#include "app/commandline.h"
-#include "app/lastresort.h"
-#include "app/program.h"
 #include "port/simulatedtracker.h"
+#include "support/programchild.h"
 
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -42,61 +38,13 @@ constexpr nanoseconds kWatchdog = 50ms; // --sim-watchdog 0.05
 constexpr nanoseconds kTick = 1ms;      // the monitor's, which beats
 constexpr nanoseconds kFreeze = 2s;
 
-nanoseconds steadyNow()
-{
-    return std::chrono::steady_clock::now().time_since_epoch();
-}
-
-// The child: the program with a manual run from home toward 150°, telling
-// the parent on standard output the moment the log's t counts from.
+// The child: the program with a manual run from home toward 150°.
 int childMain(int argc, char* argv[])
 {
-    std::vector<char*> programArgs{argv[0]};
-    for (int i = 2; i < argc; ++i)
-        programArgs.push_back(argv[i]);
-    int programArgc = int(programArgs.size());
-    programArgs.push_back(nullptr);
-    ZenitraApplication app(programArgc, programArgs.data());
-    const ParseResult parsed = parseCommandLine(QCoreApplication::arguments().mid(1));
-    if (!parsed.options)
-        return 2;
-    ProgramHooks hooks;
-    hooks.started = [](Tanaf& w, SimulatedTracker* simulator) {
-        const QByteArray line =
-            "t0=" + QByteArray::number(qint64(simulator->startTime().count())) + '\n';
-        [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, line.constData(), line.size());
+    return runChildProgram(argc, argv, 1, [](Tanaf& w, SimulatedTracker&) {
         w.saataciedit->setText(QStringLiteral("150"));
         w.manuelcalistirClick(w.manuelcalistir);
-    };
-    return runProgram(app, *parsed.options, hooks);
-}
-
-struct LogLine
-{
-    nanoseconds at; // on the steady clock, shared by both processes
-    double angle;
-    bool driving;
-    bool powerCut; // the watchdog's cut
-};
-
-std::vector<LogLine> readLog(const QString& path, nanoseconds t0)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    static const QRegularExpression form(
-        QStringLiteral(R"(^t=(\S+) .*angle=(\S+) d0=(\d) d1=(\d) .*hb=\d( power=(\d))?)"));
-    std::vector<LogLine> lines;
-    for (const QByteArray& text : file.readAll().split('\n')) {
-        const QRegularExpressionMatch m = form.match(QString::fromLatin1(text));
-        if (!m.hasMatch())
-            continue;
-        lines.push_back({t0 + std::chrono::duration_cast<nanoseconds>(
-                                  std::chrono::duration<double>(m.captured(1).toDouble())),
-                         m.captured(2).toDouble(), m.captured(3) == u'1' || m.captured(4) == u'1',
-                         m.captured(6) == u'0'});
-    }
-    return lines;
+    });
 }
 
 } // namespace
@@ -146,7 +94,7 @@ void TestHeartbeat::aFrozenProgramStopsTheMotor()
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QCoreApplication::applicationFilePath(), arguments);
     const auto end = qScopeGuard([&program] {
-        ::kill(pid_t(program.processId()), SIGCONT);
+        signalChild(program, SIGCONT);
         program.kill();
         program.waitForFinished();
     });
@@ -158,29 +106,21 @@ void TestHeartbeat::aFrozenProgramStopsTheMotor()
 
     // Driving a while, then frozen whole: the windows, the monitor's beat
     // and the drive guard alike.
-    const auto driving = [&] {
-        const std::vector<LogLine> log = readLog(logPath, t0);
-        return !log.empty() && log.back().driving && log.back().angle > 25.0;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(driving(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(drivingPast(logPath, t0, 25.0), 30000);
     std::this_thread::sleep_for(300ms);
-    const nanoseconds frozen = steadyNow();
-    ::kill(pid_t(program.processId()), SIGSTOP);
-    std::this_thread::sleep_for(kFreeze);
-    const nanoseconds thawed = steadyNow();
-    ::kill(pid_t(program.processId()), SIGCONT);
+    const auto [frozen, thawed] = freezeWhole(program, kFreeze);
     std::this_thread::sleep_for(300ms);
-    ::kill(pid_t(program.processId()), SIGTERM);
+    signalChild(program, SIGTERM);
     QVERIFY(program.waitForFinished(20000));
 
     // The angle at the freeze: at least that of the last line before it (a
     // line comes at every half step). At the thaw: that of the last line up
     // to it, the crossings of the freeze included, worked out from time.
-    const std::vector<LogLine> log = readLog(logPath, t0);
+    const std::vector<StateLogLine> log = readStateLog(logPath, t0);
     std::optional<double> before;
     std::optional<double> atThaw;
     bool cut = false;
-    for (const LogLine& line : log) {
+    for (const StateLogLine& line : log) {
         if (line.at < frozen)
             before = line.angle;
         if (line.at <= thawed + 20ms)

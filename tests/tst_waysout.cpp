@@ -11,11 +11,9 @@
 // off after the event (median and worst): the figures of docs/reliability.md.
 
 #include "app/Unit1.h"
-#include "app/commandline.h"
-#include "app/lastresort.h"
-#include "app/program.h"
 #include "journal/journalreader.h"
 #include "port/simulatedtracker.h"
+#include "support/programchild.h"
 #include "support/xserver.h"
 #include "toolkit/statuspanels.h"
 
@@ -26,6 +24,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -46,17 +45,6 @@ using std::chrono::nanoseconds;
 namespace {
 
 constexpr const char* kChild = "--child";
-
-nanoseconds steadyNow()
-{
-    return std::chrono::steady_clock::now().time_since_epoch();
-}
-
-void say(const QByteArray& line)
-{
-    const QByteArray text = line + '\n';
-    [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, text.constData(), text.size());
-}
 
 // ---- The child: the program, a run, and the way out from inside. ----
 
@@ -84,7 +72,7 @@ Inside insideOf(const QByteArray& name)
 // every text of status panel 1, and the moment of its own way out.
 void startRun(Tanaf& w, SimulatedTracker* simulator, bool automatic, Inside inside)
 {
-    say("t0=" + QByteArray::number(qint64(simulator->startTime().count())));
+    tellParent("t0=" + QByteArray::number(qint64(simulator->startTime().count())));
     // Ankara on the longest day at 14:30: automatic run's target lies near 110.
     w.enlemedit->setText(QStringLiteral("39.93"));
     w.boylamedit->setText(QStringLiteral("32.86"));
@@ -100,7 +88,7 @@ void startRun(Tanaf& w, SimulatedTracker* simulator, bool automatic, Inside insi
     QObject::connect(watch, &QTimer::timeout, &w, [=, &w] {
         if (w.Durum->panelText(1) != *panel) {
             *panel = w.Durum->panelText(1);
-            say("panel1=" + panel->toUtf8());
+            tellParent("panel1=" + panel->toUtf8());
         }
         if (inside == Inside::Nothing || !simulator->forwardDrive())
             return;
@@ -109,7 +97,7 @@ void startRun(Tanaf& w, SimulatedTracker* simulator, bool automatic, Inside insi
         if (steadyNow() - **drivingSince < 150ms)
             return;
         watch->stop();
-        say("event=" + QByteArray::number(qint64(steadyNow().count())));
+        tellParent("event=" + QByteArray::number(qint64(steadyNow().count())));
         switch (inside) {
         case Inside::Exit:
             std::exit(1);
@@ -131,24 +119,17 @@ void startRun(Tanaf& w, SimulatedTracker* simulator, bool automatic, Inside insi
 // then the program's own arguments.
 int childMain(int argc, char* argv[])
 {
-    std::vector<char*> programArgs{argv[0]};
-    for (int i = 4; i < argc; ++i)
-        programArgs.push_back(argv[i]);
-    int programArgc = int(programArgs.size());
-    programArgs.push_back(nullptr);
     const bool automatic = std::strcmp(argv[2], "automatic") == 0;
     const Inside inside = insideOf(argv[3]);
 
-    ZenitraApplication app(programArgc, programArgs.data());
+    ProgramArguments arguments(argc, argv, 3);
+    ZenitraApplication app(arguments.argc(), arguments.argv());
     QApplication::setApplicationName(QStringLiteral("Zenitra"));
-    const ParseResult parsed = parseCommandLine(QCoreApplication::arguments().mid(1));
-    if (!parsed.options)
-        return 2;
     ProgramHooks hooks;
     hooks.started = [=](Tanaf& w, SimulatedTracker* simulator) {
         startRun(w, simulator, automatic, inside);
     };
-    return runProgram(app, *parsed.options, hooks);
+    return runChildProgram(app, hooks);
 }
 
 // ---- The parent. ----
@@ -219,30 +200,6 @@ QByteArray insideFor(Kind kind)
     default:
         return "none";
     }
-}
-
-// One line of the state log: its moment and whether a drive line was on.
-struct LogLine
-{
-    nanoseconds at; // on the steady clock, shared by both processes
-    bool driving;
-};
-
-std::vector<LogLine> readLog(const QString& path, nanoseconds t0)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    static const QRegularExpression form(QStringLiteral(R"(^t=(\S+) .* d0=(\d) d1=(\d) )"));
-    std::vector<LogLine> lines;
-    for (const QByteArray& text : file.readAll().split('\n')) {
-        const QRegularExpressionMatch m = form.match(QString::fromLatin1(text));
-        if (m.hasMatch())
-            lines.push_back({t0 + std::chrono::duration_cast<nanoseconds>(
-                                      std::chrono::duration<double>(m.captured(1).toDouble())),
-                             m.captured(2) == u'1' || m.captured(3) == u'1'});
-    }
-    return lines;
 }
 
 bool stopped(qint64 pid)
@@ -351,10 +308,13 @@ public:
         return true;
     }
 
-    std::vector<LogLine> log() const { return t0_ ? readLog(log_, *t0_) : std::vector<LogLine>{}; }
+    std::vector<StateLogLine> log() const
+    {
+        return t0_ ? readStateLog(log_, *t0_) : std::vector<StateLogLine>{};
+    }
     bool driving() const
     {
-        const std::vector<LogLine> lines = log();
+        const std::vector<StateLogLine> lines = log();
         return !lines.empty() && lines.back().driving;
     }
     bool told(const QString& part) const
@@ -391,11 +351,11 @@ constexpr nanoseconds kLogResolution = 1ms;
 
 // The event at `at`: the last write before it had a drive line on (else the
 // row was mistimed and proves nothing), the first off write after it.
-Outcome judge(const std::vector<LogLine>& log, nanoseconds at)
+Outcome judge(const std::vector<StateLogLine>& log, nanoseconds at)
 {
     Outcome outcome;
     outcome.endedWithALineOn = log.empty() || log.back().driving;
-    for (const LogLine& line : log) {
+    for (const StateLogLine& line : log) {
         if (line.at >= at - kLogResolution && !line.driving) {
             outcome.offAfter = std::max(line.at - at, nanoseconds::zero());
             break;
@@ -404,10 +364,10 @@ Outcome judge(const std::vector<LogLine>& log, nanoseconds at)
     return outcome;
 }
 
-bool drivingBefore(const std::vector<LogLine>& log, nanoseconds at)
+bool drivingBefore(const std::vector<StateLogLine>& log, nanoseconds at)
 {
     std::optional<bool> last;
-    for (const LogLine& line : log) {
+    for (const StateLogLine& line : log) {
         if (line.at < at - kLogResolution)
             last = line.driving;
     }
@@ -574,7 +534,7 @@ std::optional<Outcome> TestWaysOut::runOnce(bool automatic, const WayOut& way, i
     if (way.kind == Kind::TerminalStop) {
         if (!child.waitUntil([&] { return stopped(child.pid()); }, 10s))
             return fail("the program did not stop");
-        const std::vector<LogLine> atStop = child.log();
+        const std::vector<StateLogLine> atStop = child.log();
         if (atStop.empty() || atStop.back().driving)
             return fail("stopped with a drive line on");
         ::kill(pid_t(child.pid()), SIGCONT);
@@ -603,7 +563,7 @@ std::optional<Outcome> TestWaysOut::runOnce(bool automatic, const WayOut& way, i
     if (!child.waitUntil([&] { return program.state() == QProcess::NotRunning; }, 20s))
         return fail("the program did not end");
     const auto endedAfter = std::chrono::steady_clock::now() - ending;
-    const std::vector<LogLine> log = child.log();
+    const std::vector<StateLogLine> log = child.log();
 
     // The way out it was: how it ended.
     switch (way.kind) {

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "app/commandline.h"
+#include "app/lastresort.h"
+#include "app/program.h"
+#include "port/simulatedtracker.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+// For a test that runs the whole program as its own child (the test program
+// started again with a child's arguments) on the simulated tracker: the
+// child's start, its word to the parent, and the state log as the parent
+// reads it.
+
+// The steady clock, which the parent and the child share.
+inline std::chrono::nanoseconds steadyNow()
+{
+    return std::chrono::steady_clock::now().time_since_epoch();
+}
+
+// A line to the parent down standard output, with nothing but write(2), so
+// that it goes out at once, whatever the child does next.
+inline void tellParent(const QByteArray& line)
+{
+    const QByteArray text = line + '\n';
+    [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, text.constData(), text.size());
+}
+
+// The program's command line inside the child's: the test program's name,
+// then what follows the child's own first `skip` arguments. It must outlive
+// the application object made with it.
+class ProgramArguments
+{
+public:
+    ProgramArguments(int argc, char* argv[], int skip) : argv_{argv[0]}
+    {
+        for (int i = 1 + skip; i < argc; ++i)
+            argv_.push_back(argv[i]);
+        argc_ = int(argv_.size());
+        argv_.push_back(nullptr);
+    }
+
+    int& argc() { return argc_; }
+    char** argv() { return argv_.data(); }
+
+private:
+    std::vector<char*> argv_;
+    int argc_ = 0;
+};
+
+// The program as main() runs it once the application object is made: the
+// options from its arguments, then runProgram with the test's hooks; 2 for a
+// command line it refuses.
+inline int runChildProgram(ZenitraApplication& app, const ProgramHooks& hooks)
+{
+    const ParseResult parsed = parseCommandLine(QCoreApplication::arguments().mid(1));
+    if (!parsed.options)
+        return 2;
+    return runProgram(app, *parsed.options, hooks);
+}
+
+// A child's whole main(): the program on the arguments after the child's own
+// first `skip`, on the simulated tracker. Once its window is shown the parent
+// is told the moment the state log's t counts from ("t0=" and nanoseconds of
+// the steady clock), then `started` runs.
+inline int runChildProgram(int argc, char* argv[], int skip,
+                           std::function<void(Tanaf& window, SimulatedTracker& simulator)> started)
+{
+    ProgramArguments arguments(argc, argv, skip);
+    ZenitraApplication app(arguments.argc(), arguments.argv());
+    ProgramHooks hooks;
+    hooks.started = [&started](Tanaf& window, SimulatedTracker* simulator) {
+        tellParent("t0=" + QByteArray::number(qint64(simulator->startTime().count())));
+        started(window, *simulator);
+    };
+    return runChildProgram(app, hooks);
+}
+
+// One line of the simulated tracker's state log (--sim-log).
+struct StateLogLine
+{
+    std::chrono::nanoseconds at{0}; // on the steady clock
+    double angle = 0.0;
+    bool driving = false;  // d0 or d1 on
+    bool powerCut = false; // the watchdog has cut the motor's power (--sim-watchdog)
+};
+
+// The log's lines, its t counted from t0: the simulator's start time, which
+// the child tells.
+inline std::vector<StateLogLine> readStateLog(const QString& path, std::chrono::nanoseconds t0)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression form(
+        QStringLiteral(R"(^t=(\S+) clock=\S* angle=(\S+) d0=(\d) d1=(\d) (?:.* power=(\d))?)"));
+    std::vector<StateLogLine> lines;
+    for (const QByteArray& text : file.readAll().split('\n')) {
+        const QRegularExpressionMatch m = form.match(QString::fromLatin1(text));
+        if (!m.hasMatch())
+            continue;
+        const std::chrono::duration<double> t(m.captured(1).toDouble());
+        lines.push_back({t0 + std::chrono::duration_cast<std::chrono::nanoseconds>(t),
+                         m.captured(2).toDouble(), m.captured(3) == u'1' || m.captured(4) == u'1',
+                         m.captured(5) == u'0'});
+    }
+    return lines;
+}
+
+// Whether the log's last line has a drive line on, the panel past `angle`:
+// a run under way.
+inline bool drivingPast(const QString& path, std::chrono::nanoseconds t0, double angle)
+{
+    const std::vector<StateLogLine> log = readStateLog(path, t0);
+    return !log.empty() && log.back().driving && log.back().angle > angle;
+}
+
+// A signal to the child while it runs; nothing once it has ended. An ended
+// QProcess gives 0 for its id, and kill(0, ...) would reach the whole process
+// group: this test program and the other tests that ctest runs beside it.
+inline void signalChild(const QProcess& program, int signalNumber)
+{
+    const qint64 pid = program.processId();
+    if (pid > 0)
+        ::kill(pid_t(pid), signalNumber);
+}
+
+// The child's every thread stopped at once by SIGSTOP for `length`, then
+// SIGCONT: the moments just before each.
+struct Freeze
+{
+    std::chrono::nanoseconds frozen{0};
+    std::chrono::nanoseconds thawed{0};
+};
+inline Freeze freezeWhole(const QProcess& program, std::chrono::nanoseconds length)
+{
+    Freeze freeze;
+    freeze.frozen = steadyNow();
+    signalChild(program, SIGSTOP);
+    std::this_thread::sleep_for(length);
+    freeze.thawed = steadyNow();
+    signalChild(program, SIGCONT);
+    return freeze;
+}
