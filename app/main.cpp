@@ -45,7 +45,8 @@ bool hasToolkitOptions(const QStringList& arguments)
 
 // Whether Qt is given a screen: a display server named in the environment, or
 // a platform chosen there or on the command line (offscreen for the tests,
-// linuxfb on a board's own console). Without one, Qt's default platform finds
+// linuxfb on a board's own console). Qt's vnc platform is not offered: it
+// listens on every network address, with no password. Without one, Qt's default platform finds
 // nothing to open and aborts with an advice to reinstall.
 bool displayGiven(const QStringList& arguments)
 {
@@ -86,7 +87,7 @@ int main(int argc, char* argv[])
                   QStringLiteral("zenitra: ekran yok (DISPLAY, WAYLAND_DISPLAY ve QT_QPA_PLATFORM "
                                  "boş): programı bir masaüstü oturumundan başlatın ya da bir Qt "
                                  "platformu seçin, örneğin QT_QPA_PLATFORM=linuxfb (kartın kendi "
-                                 "ekranı) veya QT_QPA_PLATFORM=vnc (uzaktan)"));
+                                 "ekranı)"));
         return 2;
     }
 
