@@ -645,12 +645,19 @@ void Tanaf::hideMotorState()
 
 void Tanaf::closeEvent(QCloseEvent* event)
 {
+    if (closeAccepted_) {
+        event->accept();
+        return;
+    }
     bool canClose = false;
     runHandler(services_.dialogs, [&] { FormCloseQuery(this, canClose); });
-    if (canClose)
-        event->accept();
-    else
+    if (!canClose) {
         event->ignore();
+        return;
+    }
+    closeAccepted_ = true;
+    event->accept();
+    emit closed();
 }
 
 void Tanaf::keyPressEvent(QKeyEvent* event)
