@@ -205,3 +205,5 @@ extern Tanaf* anaf;
 // Texts of the status bar at rest.
 QString creditText();
 QString secondCreditText();
+// Status panel 1 at rest: the program's name, or automatic run's state while it is on.
+QString restingText(AutomaticRunState state);

@@ -67,6 +67,14 @@ enum class Run
     JogBackward,
 };
 
+// Status panel 1 with no safety report standing: automatic run says that it
+// runs.
+QString panelAtRest(Run run)
+{
+    return run == Run::AutomaticForward ? restingText(AutomaticRunState::Running)
+                                        : secondCreditText();
+}
+
 bool drivesForward(Run run)
 {
     return run == Run::ManualForward || run == Run::AutomaticForward || run == Run::JogForward;
@@ -366,7 +374,7 @@ void TestMotorWatch::stuckRunStopsAfterTheWatchTime()
     QCOMPARE(f.panelOne(), kWatchReport);
     f.round();
     QVERIFY(f.drivingAs(run));
-    QCOMPARE(f.panelOne(), secondCreditText());
+    QCOMPARE(f.panelOne(), panelAtRest(run));
 }
 
 void TestMotorWatch::withoutTheWatchAStuckRunDrivesOn()
@@ -383,7 +391,7 @@ void TestMotorWatch::withoutTheWatchAStuckRunDrivesOn()
         QVERIFY2(f.drivingAs(run), qPrintable(QString::number(round)));
     }
     QVERIFY(f.runTimerEnabled());
-    QCOMPARE(f.panelOne(), secondCreditText());
+    QCOMPARE(f.panelOne(), panelAtRest(run));
     // 3 degrees a second for three seconds, less the first round.
     QVERIFY2(std::abs(f.tracker().trueAngle() - kStartAngle) > 8.9,
              qPrintable(QString::number(f.tracker().trueAngle())));

@@ -122,7 +122,16 @@ void TrackerEngine::setAutomaticRun(bool on)
 {
     automaticRunOn_ = on;
     otomatikcalistirtmr->setEnabled(on);
-    display_.showAutomaticRun(automaticRunState());
+    tellAutomaticRun();
+}
+
+void TrackerEngine::tellAutomaticRun()
+{
+    const AutomaticRunState state = automaticRunState();
+    if (state == toldAutomatic_)
+        return;
+    toldAutomatic_ = state;
+    display_.showAutomaticRun(state);
 }
 
 void TrackerEngine::stopEveryRun()

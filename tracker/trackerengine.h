@@ -192,6 +192,10 @@ public:
     // For the drive ticks and automatic run: the run states as they change.
     void setManualRunShown(bool stop);
     void setAutomaticRun(bool on);
+    // Tells the display automatic run's state when it differs from the one
+    // last told: a reset halts the run, the night return has it wait for
+    // the morning, the morning sets it running, each inside a tick.
+    void tellAutomaticRun();
 
 signals:
     // A drive tick changed motoraci.
@@ -220,6 +224,7 @@ private:
     bool manualRunShown_ = false;
     // Automatic run started and not stopped: running, halted or waiting.
     bool automaticRunOn_ = false;
+    AutomaticRunState toldAutomatic_ = AutomaticRunState::Idle;
     // The cause under which a target text that does not convert is reported.
     const char targetCause_ = 0;
     CalibrationJog* jog_ = nullptr;
