@@ -68,11 +68,18 @@ enum class Run
 };
 
 // Status panel 1 with no safety report standing: automatic run says that it
-// runs.
+// runs, and a jog that drove leaves its own report.
 QString panelAtRest(Run run)
 {
-    return run == Run::AutomaticForward ? restingText(AutomaticRunState::Running)
-                                        : secondCreditText();
+    switch (run) {
+    case Run::AutomaticForward:
+        return restingText(AutomaticRunState::Running);
+    case Run::JogForward:
+    case Run::JogBackward:
+        return jogMovedText();
+    default:
+        return secondCreditText();
+    }
 }
 
 bool drivesForward(Run run)

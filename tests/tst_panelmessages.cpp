@@ -75,6 +75,7 @@ void TestPanelMessages::ownReportsFitWhole_data()
         row("automatic run halted", restingText(AutomaticRunState::Halted));
         row("automatic run waiting for the morning",
             restingText(AutomaticRunState::WaitingForMorning));
+        row("after a jog", jogMovedText());
     }
     QLocale::setDefault(QLocale::c());
 }

@@ -209,6 +209,15 @@ void TrackerEngine::typeMotorAngle(long double angle)
 {
     motoraci = angle;
     showMotorAngle();
+    reports_.clear(&jogMovedCause_);
+}
+
+void TrackerEngine::jogMovedThePanel()
+{
+    // Every driving tick of a jog says so; a report already standing stays
+    // where it is among the others.
+    if (!reports_.holds(&jogMovedCause_))
+        reports_.raise(&jogMovedCause_, jogMovedText());
 }
 
 QString jogRunningRefusalText()

@@ -130,6 +130,13 @@ public:
     // counts on from there.
     void typeMotorAngle(long double angle);
 
+    // A calibration jog drove the panel without counting it: status panel 1
+    // says that motoraci no longer gives the panel's angle, until a reset
+    // reaches home or the operator types the angle.
+    void jogMovedThePanel();
+    // The cause under which status panel 1 reports it.
+    const void* jogMovedCause() const { return &jogMovedCause_; }
+
     ManualRunState manualRunState() const;
     AutomaticRunState automaticRunState() const;
 
@@ -233,6 +240,7 @@ private:
     bool portFailureHeld_ = false;
     bool portFailureOffWritten_ = false; // an off write has reached the port since
     const char portFailureCause_ = 0;
+    const char jogMovedCause_ = 0;
 };
 
 // Why a run does not start now: the text of the box.
