@@ -221,6 +221,21 @@ QString secondCreditText()
     return QStringLiteral("Tek eksenli güneş paneli takip programı");
 }
 
+QString restingText(AutomaticRunState state)
+{
+    switch (state) {
+    case AutomaticRunState::Running:
+        return QStringLiteral("Otomatik çalışma sürüyor: panel güneşi izliyor.");
+    case AutomaticRunState::Halted:
+        return QStringLiteral("Otomatik çalışma durdu: Durdur'a basıp yeniden başlatın.");
+    case AutomaticRunState::WaitingForMorning:
+        return QStringLiteral("Otomatik çalışma sabahı bekliyor: gün doğunca sürer.");
+    case AutomaticRunState::Idle:
+        break;
+    }
+    return secondCreditText();
+}
+
 Tanaf::Tanaf(Services& services) : services_(services), sunMessages_(services.dialogs)
 {
     setUpWindowFrame(this, "anaf", QStringLiteral("ZENİTRA PROGRAMI"), QSize(792, 156), kAqua);
@@ -624,6 +639,9 @@ void Tanaf::showAutomaticRun(AutomaticRunState state)
     // from "39.93" to "41") would steer the panel.
     const bool on = state != AutomaticRunState::Idle;
     setCaption(otomatikcalistir, automaticRunCaption(state));
+    // The caption reads "Durdur" in every state of a run that is on: status
+    // panel 1 says which, whenever no report stands over it.
+    statusReports_->setRestingText(restingText(state));
     for (QWidget* locked : std::initializer_list<QWidget*>{
              manuelcalistir, resetbtn, Ayarlar, formulbul, girdilerial, tarihedit, saatedit,
              saatdilimiedit, gunisigiedit, enlemedit, boylamedit, yeredit, saataciedit})
@@ -642,12 +660,19 @@ void Tanaf::hideMotorState()
 
 void Tanaf::closeEvent(QCloseEvent* event)
 {
+    if (closeAccepted_) {
+        event->accept();
+        return;
+    }
     bool canClose = false;
     runHandler(services_.dialogs, [&] { FormCloseQuery(this, canClose); });
-    if (canClose)
-        event->accept();
-    else
+    if (!canClose) {
         event->ignore();
+        return;
+    }
+    closeAccepted_ = true;
+    event->accept();
+    emit closed();
 }
 
 void Tanaf::keyPressEvent(QKeyEvent* event)

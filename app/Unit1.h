@@ -169,6 +169,9 @@ public:
 signals:
     // A drive tick changed motoraci (read it from the engine).
     void motoraciChanged();
+    // The operator's close was accepted, every run stopped: the program ends,
+    // and every other window closes with this one.
+    void closed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -191,6 +194,9 @@ private:
     // The motor angle may change on every drive tick; it repaints at most 25
     // times a second.
     RepaintPacer* motorAnglePacer_ = nullptr;
+    // Once a close has been accepted, the program is ending: a later close
+    // (the event loop's own end closes every window) asks nothing.
+    bool closeAccepted_ = false;
 };
 
 // The one main window of the run.
@@ -199,3 +205,5 @@ extern Tanaf* anaf;
 // Texts of the status bar at rest.
 QString creditText();
 QString secondCreditText();
+// Status panel 1 at rest: the program's name, or automatic run's state while it is on.
+QString restingText(AutomaticRunState state);

@@ -87,6 +87,9 @@ JournalRecorder::JournalRecorder(JournalFile& file, Tanaf& window, const Clock& 
     nameCause(&window_.sunMessages(), JournalEvent::SunMessage, JournalEvent::SunMessageEnd);
     nameCause(&engine.motorWatch(), JournalEvent::MotorWatch, std::nullopt);
     nameCause(engine.portFailureCause(), JournalEvent::PortFailure, std::nullopt);
+    // Told once when a jog first drives; the reset's end row or the motor
+    // angle column shows it mended.
+    nameCause(engine.jogMovedCause(), JournalEvent::Report, std::nullopt);
     if (engine.services().guard != nullptr)
         nameCause(engine.services().guard, JournalEvent::DriveGuard, std::nullopt);
     nameCause(&kFailureCause, JournalEvent::Report, std::nullopt);

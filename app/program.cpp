@@ -139,6 +139,9 @@ int runProgram(ZenitraApplication& app, const ProgramOptions& options, const Pro
             endRow(termination.status());
             return termination.status();
         }
+        // The main window's close ends the program, whatever other window
+        // still shows: Qt would wait for the last one.
+        QObject::connect(&windows.main(), &Tanaf::closed, &app, [] { QCoreApplication::exit(0); });
         windows.showMain();
         if (hooks.started)
             hooks.started(windows.main(), port->simulator());

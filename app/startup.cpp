@@ -11,6 +11,7 @@
 #include "views/hakkinda.h"
 #include "views/resim.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
@@ -88,6 +89,17 @@ Tresimf::Source graphSource(Tanaf& window, std::function<void()> openDayChart)
             [&window] { return window.engine().motoraci; }, std::move(openDayChart)};
 }
 
+// The main window's end is the program's: every other window still showing
+// (the graph window, the day chart, the simulator window) closes with it.
+void closeEveryOtherWindow(const QWidget& main)
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (window != &main && window->isVisible())
+            window->close();
+    }
+}
+
 // What the day chart reads of the main window.
 DayChart::Source dayChartSource(Tanaf& window, const QString& journalFolder)
 {
@@ -122,6 +134,8 @@ ProgramWindows::ProgramWindows(Services& services, const QString& journalFolder)
                      guarded(dialogs, [graph] { graph->targetChanged(); }));
     QObject::connect(anaf_.get(), &Tanaf::motoraciChanged, graph,
                      guarded(dialogs, [graph] { graph->motorAngleChanged(); }));
+    QObject::connect(anaf_.get(), &Tanaf::closed, anaf_.get(),
+                     [main = anaf_.get()] { closeEveryOtherWindow(*main); });
 }
 
 ProgramWindows::~ProgramWindows()

@@ -679,7 +679,7 @@ void TestAutomatic::noCalculationNoReturn()
     ayarf->hide();
     QVERIFY(w.batisedit->text().isEmpty());
     QVERIFY(!w.engine().resettmr->isEnabled());
-    QCOMPARE(w.statusReports().shown(), secondCreditText());
+    QCOMPARE(w.statusReports().shown(), restingText(AutomaticRunState::Running));
 }
 
 QTEST_MAIN(TestAutomatic)

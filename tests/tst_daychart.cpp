@@ -564,7 +564,7 @@ void TestDayChart::openedFromTheGraphWindowWholeOnTheScreen()
     QVERIFY(resimf->gungrafigi->isVisible());
     // In the lower-left corner.
     QVERIFY(resimf->gungrafigi->geometry().left() < 20);
-    QVERIFY(resimf->gungrafigi->geometry().bottom() > Tresimf::kHeight - 20);
+    QVERIFY(resimf->gungrafigi->geometry().bottom() > resimf->height() - 20);
     QTest::mouseClick(resimf->gungrafigi, Qt::LeftButton);
 
     DayChart* chart = nullptr;

@@ -33,16 +33,19 @@ struct Inputs : TrackerInputs
     void takeInputsAndCalculate() override {}
 };
 
-// What a window would show: the captions, from the states it is told.
+// What a window would show: the captions, from the states it is told, and
+// automatic run's state itself, which the caption does not tell apart.
 struct Display : TrackerDisplay
 {
     QString manualCaption = manualRunCaption(ManualRunState::Idle);
     QString automaticCaption = automaticRunCaption(AutomaticRunState::Idle);
+    AutomaticRunState automaticTold = AutomaticRunState::Idle;
     void showMotorAngle(long double) override {}
     void showManualRun(ManualRunState state) override { manualCaption = manualRunCaption(state); }
     void showAutomaticRun(AutomaticRunState state) override
     {
         automaticCaption = automaticRunCaption(state);
+        automaticTold = state;
     }
     void showLineWatch(LineWatchRow) override {}
     void hideMotorState() override {}
@@ -56,6 +59,8 @@ enum class Step
     ResetClick,
     ResetTick,
     AutomaticClick,
+    // Automatic run's tick found the panel out before sunrise.
+    NightReturnBeforeSunrise,
 };
 
 // The engine on a panel at 60°, the motor clock stepped by each tick.
@@ -96,6 +101,8 @@ struct Rig
             return tick(engine.resettmr, &TrackerEngine::resettmrTimer);
         case Step::AutomaticClick:
             return engine.otomatikcalistirClick();
+        case Step::NightReturnBeforeSunrise:
+            return engine.startNightReturn(true);
         }
     }
 
@@ -174,6 +181,14 @@ void TestEngine::runStates_data()
     row("halted automatic run stopped", ahead,
         {Step::AutomaticClick, Step::ResetClick, Step::ResetTick, Step::AutomaticClick}, M::Idle,
         A::Idle, false);
+    // Its own return for the night leaves it on and ticking, waiting.
+    row("night return before sunrise waits for the morning", ahead,
+        {Step::AutomaticClick, Step::NightReturnBeforeSunrise, Step::ResetTick}, M::Idle,
+        A::WaitingForMorning, true);
+    row("waiting run stopped", ahead,
+        {Step::AutomaticClick, Step::NightReturnBeforeSunrise, Step::ResetTick,
+         Step::AutomaticClick},
+        M::Idle, A::Idle, false);
 }
 
 void TestEngine::runStates()
@@ -192,9 +207,10 @@ void TestEngine::runStates()
     QCOMPARE(rig.engine.manualRunState(), manual);
     QCOMPARE(rig.engine.automaticRunState(), automatic);
     QCOMPARE(rig.driving(), driving);
-    // What the window was last told is the state's caption.
+    // What the window was last told is the state, and its caption.
     QCOMPARE(rig.display.manualCaption, manualRunCaption(manual));
     QCOMPARE(rig.display.automaticCaption, automaticRunCaption(automatic));
+    QCOMPARE(rig.display.automaticTold, automatic);
     QCOMPARE(rig.tracker.bothOnCount(), 0);
 }
 

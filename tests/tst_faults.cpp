@@ -232,6 +232,12 @@ QString motorWatchRow()
     return QStringLiteral("motor-watch: ") + motorWatchStopText();
 }
 
+// The report of a jog that drove: once, at its first driving tick.
+QString jogMovedRow()
+{
+    return QStringLiteral("report: ") + jogMovedText();
+}
+
 bool jogIdle()
 {
     return ayarf->ileribtn->text() == QStringLiteral("İleri Al") &&
@@ -578,13 +584,10 @@ void TestFaults::reedStuck_data()
                                                "reset-start",
                                                "reset-end: Ev konumuna ulaşıldı"};
     QTest::newRow("jog") << Run::JogForward << Run::JogBackward
-                         << QStringList{"jog-start",
-                                        "forward-end-switch",
-                                        "jog-end",
-                                        "jog-start",
-                                        "jog-end",
-                                        "reset-start",
-                                        "reset-end: Ev konumuna ulaşıldı"};
+                         << QStringList{"jog-start",          jogMovedRow(),
+                                        "forward-end-switch", "jog-end",
+                                        "jog-start",          "jog-end",
+                                        "reset-start",        "reset-end: Ev konumuna ulaşıldı"};
 }
 
 // With no level change to count, a run forward cannot reach its target: it
@@ -674,7 +677,7 @@ void TestFaults::endSwitchStuckClosed_data()
         << QStringList{"manual-start: İleri", "manual-end: Hedefe ulaşıldı"};
     QTest::newRow("home closed, jog forward")
         << home << Run::JogForward << "0" << false << kNearLimit << 30.0 << kBackwardEnd
-        << QStringList{"jog-start", "forward-end-switch", "jog-end"};
+        << QStringList{"jog-start", jogMovedRow(), "forward-end-switch", "jog-end"};
     QTest::newRow("home closed, automatic run")
         << home << Run::Automatic << "0" << false << kNearLimit << kNearLimit << kBackwardEnd
         << QStringList{"automatic-start", "move-start", "forward-end-switch",
@@ -699,7 +702,7 @@ void TestFaults::endSwitchStuckClosed_data()
         << QStringList{"reset-start", "forward-end-switch", "reset-end: Ev konumuna ulaşıldı"};
     QTest::newRow("forward closed, jog back")
         << far << Run::JogBackward << "0" << false << kHome << 30.0 << kForwardEnd
-        << QStringList{"jog-start", "forward-end-switch", "jog-end"};
+        << QStringList{"jog-start", "forward-end-switch", jogMovedRow(), "jog-end"};
 }
 
 void TestFaults::endSwitchStuckClosed()
@@ -765,8 +768,8 @@ void TestFaults::endSwitchStuckOpen_data()
     };
     const QString button = QStringLiteral("Durdur düğmesiyle durduruldu");
     const QString all = QStringLiteral("Tüm çalışmalar durduruldu");
-    const QStringList jog{"jog-start", "jog-end"};
-    const QStringList jogWatched{"jog-start", motorWatchRow(), "jog-end"};
+    const QStringList jog{"jog-start", jogMovedRow(), "jog-end"};
+    const QStringList jogWatched{"jog-start", jogMovedRow(), motorWatchRow(), "jog-end"};
     row("forward open, manual run, its button", far, Run::ManualForward, Stop::Button,
         QStringList{"manual-start: İleri", "manual-end: " + button});
     row("forward open, manual run, close", far, Run::ManualForward, Stop::Close,

@@ -1,4 +1,5 @@
 #include "app/Unit1.h"
+#include "port/lines.h"
 #include "settings/ayar.h"
 #include "support/faultrig.h"
 #include "support/programfixture.h"
@@ -7,6 +8,7 @@
 #include "toolkit/statuspanels.h"
 #include "toolkit/windowtimer.h"
 #include "tracker/calibrationjog.h"
+#include "tracker/stopreports.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -245,6 +247,8 @@ private slots:
     void neverBesideAnotherRun();
     void closingTheWindowStopsIt_data();
     void closingTheWindowStopsIt();
+    void angleIsToldWrongUntilResetOrTyped_data();
+    void angleIsToldWrongUntilResetOrTyped();
 };
 
 void TestJog::groupSitsWhereDesigned_data()
@@ -400,10 +404,12 @@ void TestJog::runsToItsEndSwitch()
     QCOMPARE(s.label->text(), QStringLiteral("%1").arg(expectedChanges / 2, 3, 10, QChar(u'0')));
     QCOMPARE(s.otherLabel->text(), QStringLiteral("000"));
 
-    // The jog moved the panel without counting its angle.
+    // The jog moved the panel without counting its angle, and status panel
+    // 1 says so.
     QCOMPARE(double(main.engine().motoraci), kHome);
     QCOMPARE(main.motoracilbl->text(), angleText);
-    QCOMPARE(main.Durum->panelText(1), reportText);
+    QVERIFY(reportText != jogMovedText());
+    QCOMPARE(main.Durum->panelText(1), jogMovedText());
     QVERIFY(f.dialogs.messages.isEmpty());
 
     // Stopped: the panel stands however long it waits.
@@ -435,6 +441,8 @@ void TestJog::startAtTheEndSwitchStopsOnTheFirstTick()
     QCOMPARE(s.label->text(), QStringLiteral("042"));
     f.advance(1s);
     QCOMPARE(f.tracker.trueAngle(), start);
+    // It never drove: the motor angle still holds, and nothing says otherwise.
+    QCOMPARE(f.main().Durum->panelText(1), secondCreditText());
 }
 
 void TestJog::everyRunningJogHasItsWayOff_data()
@@ -680,7 +688,7 @@ void TestJog::buttonsAndTimersRunTheHandlers()
     ayarf->geribtn->click();
     QCOMPARE(idleMismatch(), QString());
     QVERIFY(driveOff(f.tracker));
-    QCOMPARE(f.main().Durum->panelText(1), secondCreditText());
+    QCOMPARE(f.main().Durum->panelText(1), jogMovedText());
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 
@@ -815,6 +823,95 @@ void TestJog::closingTheWindowStopsIt()
     const double stopped = f.tracker.trueAngle();
     f.advance(1s);
     QCOMPARE(f.tracker.trueAngle(), stopped);
+}
+
+// What follows a jog that moved the panel.
+enum class AfterJog
+{
+    ResetHome,         // a reset that reaches the home switch
+    TypedAngle,        // the double click on the angle, a number typed
+    ResetStoppedShort, // a reset stopped on its way
+    ManualRun,         // a manual run to a target, from the count as it stood
+    AnotherJog,        // a second jog, the other way
+};
+
+Q_DECLARE_METATYPE(AfterJog)
+
+void TestJog::angleIsToldWrongUntilResetOrTyped_data()
+{
+    QTest::addColumn<AfterJog>("after");
+    QTest::addColumn<bool>("mended");
+    QTest::addColumn<double>("motoraci");
+    QTest::newRow("reset home") << AfterJog::ResetHome << true << kHome;
+    QTest::newRow("typed angle") << AfterJog::TypedAngle << true << 61.0;
+    QTest::newRow("reset stopped short") << AfterJog::ResetStoppedShort << false << kHome;
+    QTest::newRow("manual run") << AfterJog::ManualRun << false << 26.0;
+    QTest::newRow("another jog") << AfterJog::AnotherJog << false << kHome;
+}
+
+void TestJog::angleIsToldWrongUntilResetOrTyped()
+{
+    QFETCH(AfterJog, after);
+    QFETCH(bool, mended);
+    QFETCH(double, motoraci);
+    // The count says home while the panel stands at 60.
+    TrackerFixture f(panelAt(60.0));
+    forgetStartUpBoxes(f);
+    Tanaf& w = f.main();
+    QCOMPARE(w.Durum->panelText(1), secondCreditText());
+    click(true);
+    step(f, true);
+    QVERIFY(onlyDriveOn(f.tracker, true));
+    QCOMPARE(w.Durum->panelText(1), jogMovedText());
+    for (int i = 0; i < 100; ++i)
+        step(f, true);
+    click(true);
+    QVERIFY(driveOff(f.tracker));
+    QCOMPARE(w.Durum->panelText(1), jogMovedText());
+
+    const auto tickUntilIdle = [&](WindowTimer* timer, auto handler, int limit) {
+        for (int i = 0; i < limit && timer->isEnabled(); ++i) {
+            f.advance(timer->interval());
+            (w.*handler)(timer);
+        }
+    };
+    switch (after) {
+    case AfterJog::ResetHome:
+        w.resetbtnClick(w.resetbtn);
+        tickUntilIdle(w.engine().resettmr, &Tanaf::resettmrTimer, 100000);
+        QVERIFY(f.tracker.backwardEnd());
+        break;
+    case AfterJog::TypedAngle:
+        f.dialogs.queueInput(QStringLiteral("61"));
+        w.motoracilblDblClick(w.motoracilbl);
+        break;
+    case AfterJog::ResetStoppedShort:
+        w.resetbtnClick(w.resetbtn);
+        tickUntilIdle(w.engine().resettmr, &Tanaf::resettmrTimer, 100);
+        QVERIFY(w.engine().resettmr->isEnabled());
+        // As a safety stop ends it: every run stopped, the lines off.
+        w.engine().stopEveryRun();
+        driveLinesOff(f.tracker);
+        QVERIFY(!f.tracker.backwardEnd());
+        break;
+    case AfterJog::ManualRun:
+        w.saataciedit->setText(QStringLiteral("26"));
+        w.manuelcalistirClick(w.manuelcalistir);
+        tickUntilIdle(w.engine().ileritmr, &Tanaf::ileritmrTimer, 100000);
+        break;
+    case AfterJog::AnotherJog:
+        click(false);
+        for (int i = 0; i < 100; ++i)
+            step(f, false);
+        click(false);
+        break;
+    }
+    QVERIFY(driveOff(f.tracker));
+    // A manual run ends on the reed count that reaches its target.
+    QVERIFY2(std::fabs(double(w.engine().motoraci) - motoraci) < 0.1,
+             qPrintable(QString::number(double(w.engine().motoraci))));
+    QCOMPARE(w.Durum->panelText(1), mended ? secondCreditText() : jogMovedText());
+    QVERIFY(f.dialogs.messages.isEmpty());
 }
 
 QTEST_MAIN(TestJog)

@@ -1,7 +1,9 @@
 #include "app/Unit1.h"
+#include "app/simulationcontrol.h"
 #include "settings/ayar.h"
 #include "settings/kayit.h"
 #include "support/programfixture.h"
+#include "support/trackerfixture.h"
 #include "toolkit/pickerstyle.h"
 #include "toolkit/rotatableimage.h"
 #include "toolkit/statuspanels.h"
@@ -46,6 +48,7 @@ private slots:
     void closeConfirmation_data();
     void closeConfirmation();
     void escapeAsksToClose();
+    void closingClosesEveryOtherWindow();
     void acceleratorsFocusTheirFields();
     void pickersShowTheRegionalFormats_data();
     void pickersShowTheRegionalFormats();
@@ -422,6 +425,45 @@ void TestMainWindow::escapeAsksToClose()
     QTest::keyClick(w.enlemedit, Qt::Key_Escape);
     QCOMPARE(fixture->dialogs.questions.size(), 1);
     QVERIFY(w.isVisible());
+}
+
+void TestMainWindow::closingClosesEveryOtherWindow()
+{
+    // On the simulated tracker, with its button and window as the program adds them.
+    fixture.reset();
+    TrackerFixture f;
+    Tanaf& w = f.main();
+    QPushButton* simulation = addSimulationControl(w, f.tracker);
+    f.windows->showMain();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.grafikbtnClick(w.grafikbtn);
+    resimf->gungrafigiClick(resimf->gungrafigi);
+    ayarf->show();
+    simulation->click();
+    QWidgetList others;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != &w && window->isVisible())
+            others << window;
+    }
+    // The graph window, the day chart, the settings window, the simulator window.
+    QCOMPARE(others.size(), 4);
+
+    QSignalSpy closed(&w, &Tanaf::closed);
+    f.dialogs.queueAnswer(false);
+    QVERIFY(!w.close());
+    QCOMPARE(closed.count(), 0);
+    for (const QWidget* window : others)
+        QVERIFY2(window->isVisible(), qPrintable(window->windowTitle()));
+
+    f.dialogs.queueAnswer(true);
+    QVERIFY(w.close());
+    QCOMPARE(closed.count(), 1);
+    for (const QWidget* window : others)
+        QVERIFY2(!window->isVisible(), qPrintable(window->windowTitle()));
+    // The event loop's end closes every window once more: nothing more is asked.
+    QVERIFY(w.close());
+    QCOMPARE(f.dialogs.questions.size(), 2);
+    QCOMPARE(closed.count(), 1);
 }
 
 void TestMainWindow::acceleratorsFocusTheirFields()

@@ -67,6 +67,21 @@ enum class Run
     JogBackward,
 };
 
+// Status panel 1 with no safety report standing: automatic run says that it
+// runs, and a jog that drove leaves its own report.
+QString panelAtRest(Run run)
+{
+    switch (run) {
+    case Run::AutomaticForward:
+        return restingText(AutomaticRunState::Running);
+    case Run::JogForward:
+    case Run::JogBackward:
+        return jogMovedText();
+    default:
+        return secondCreditText();
+    }
+}
+
 bool drivesForward(Run run)
 {
     return run == Run::ManualForward || run == Run::AutomaticForward || run == Run::JogForward;
@@ -366,7 +381,7 @@ void TestMotorWatch::stuckRunStopsAfterTheWatchTime()
     QCOMPARE(f.panelOne(), kWatchReport);
     f.round();
     QVERIFY(f.drivingAs(run));
-    QCOMPARE(f.panelOne(), secondCreditText());
+    QCOMPARE(f.panelOne(), panelAtRest(run));
 }
 
 void TestMotorWatch::withoutTheWatchAStuckRunDrivesOn()
@@ -383,7 +398,7 @@ void TestMotorWatch::withoutTheWatchAStuckRunDrivesOn()
         QVERIFY2(f.drivingAs(run), qPrintable(QString::number(round)));
     }
     QVERIFY(f.runTimerEnabled());
-    QCOMPARE(f.panelOne(), secondCreditText());
+    QCOMPARE(f.panelOne(), panelAtRest(run));
     // 3 degrees a second for three seconds, less the first round.
     QVERIFY2(std::abs(f.tracker().trueAngle() - kStartAngle) > 8.9,
              qPrintable(QString::number(f.tracker().trueAngle())));

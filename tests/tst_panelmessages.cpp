@@ -71,6 +71,11 @@ void TestPanelMessages::ownReportsFitWhole_data()
         row("sun never sets", QString::fromUtf8(sunMessageText(Durum::batmaz)));
         row("sun never rises", QString::fromUtf8(sunMessageText(Durum::dogmaz)));
         row("resting text", secondCreditText());
+        row("automatic run running", restingText(AutomaticRunState::Running));
+        row("automatic run halted", restingText(AutomaticRunState::Halted));
+        row("automatic run waiting for the morning",
+            restingText(AutomaticRunState::WaitingForMorning));
+        row("after a jog", jogMovedText());
     }
     QLocale::setDefault(QLocale::c());
 }

@@ -79,6 +79,15 @@ protected:
     }
 };
 
+// A plain green window behind a picture, where its figure leaves it bare.
+void fillGreen(QWidget& window)
+{
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, Qt::green);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+}
+
 } // namespace
 
 class TestRotatableImage : public QObject
@@ -97,6 +106,7 @@ private slots:
     void sameAngleRequestsNoRepaint();
     void turnsAreKeptAndPaintsPaced();
     void turnedImageFollowsEverySetting();
+    void designedCanvasIsDrawnStretched();
     void roundedAngle_data();
     void roundedAngle();
     void roundedAngleRejectsWhatIsNoWholeNumber();
@@ -406,6 +416,39 @@ void TestRotatableImage::turnsAreKeptAndPaintsPaced()
     const int painted = counter.paints;
     image.setAngle(static_cast<qint16>(angle + 10));
     QTRY_VERIFY(counter.paints > painted);
+}
+
+void TestRotatableImage::designedCanvasIsDrawnStretched()
+{
+    // A red square in the top-left quarter of a 20 x 20 picture, turned half
+    // round about the canvas's middle: it lands in the bottom-right quarter.
+    QStringList rows;
+    for (int y = 0; y < 20; ++y)
+        rows << (y < 10 ? QString(10, u'R') + QString(10, u'.') : QString(20, u'.'));
+    QWidget window;
+    fillGreen(window);
+    auto* image = new RotatableImage(&window);
+    image->setPicture(art(rows));
+    image->setAxis(QPoint(9, 9));
+    image->setBackColor(inkColour('.'));
+    image->setDesignedSize(QSize(20, 20));
+    image->setGeometry(0, 0, 10, 10);
+    image->setAngle(180);
+    // The turn is the designed canvas's, whatever size the control has.
+    QCOMPARE(image->render().size(), QSize(20, 20));
+    QCOMPARE(image->render(),
+             turnedCanvas(art(rows), QSize(20, 20), QPoint(9, 9), inkColour('.'), 180));
+
+    // Drawn at half its size: the square in the control's bottom-right quarter.
+    window.resize(10, 10);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage shown = window.grab().toImage();
+    QCOMPARE(shown.size(), QSize(10, 10));
+    for (const QPoint inside : {QPoint(6, 6), QPoint(8, 8), QPoint(6, 8)})
+        QCOMPARE(shown.pixelColor(inside), inkColour('R'));
+    for (const QPoint outside : {QPoint(2, 2), QPoint(8, 2), QPoint(2, 8)})
+        QCOMPARE(shown.pixelColor(outside), QColor(Qt::green));
 }
 
 QTEST_MAIN(TestRotatableImage)

@@ -504,7 +504,8 @@ void TestSimulatedDay::panelReturnsHomeAfterSunset()
 void TestSimulatedDay::dayRunsWithoutAnError()
 {
     QCOMPARE(messages_, QStringList());
-    QCOMPARE(tickReports_, secondCreditText());
+    // Nothing reported: the night return halted automatic run, and the panel says so.
+    QCOMPARE(tickReports_, restingText(AutomaticRunState::Halted));
 }
 
 // The guard at its default time watched the whole day: a normal day's

@@ -240,6 +240,8 @@ void TestUnattended::nightReturnWaitsForTheMorning()
     Tanaf& w = f.main();
     w.engine().gunduz = true;
     w.otomatikcalistirClick(w.otomatikcalistir);
+    // The caption reads "Durdur" in each state of the run; status panel 1 says which.
+    QCOMPARE(w.Durum->panelText(1), restingText(AutomaticRunState::Running));
 
     // The panel goes home the first minute past sunset.
     QString fault;
@@ -250,6 +252,10 @@ void TestUnattended::nightReturnWaitsForTheMorning()
     QVERIFY(f.tracker().backwardEnd());
     QVERIFY(!f.driveOn());
     QCOMPARE(runStateMismatch(w, unattended ? RunState::On : RunState::Halted), QString());
+    const QString night =
+        restingText(unattended ? AutomaticRunState::WaitingForMorning : AutomaticRunState::Halted);
+    QCOMPARE(w.Durum->panelText(1), night);
+    QCOMPARE(moves[0].panelOneEnd, night);
 
     // Through the night nothing moves; an attended run stays halted the next
     // morning too, an unattended one goes out again, after the sun.
@@ -260,9 +266,14 @@ void TestUnattended::nightReturnWaitsForTheMorning()
         QVERIFY2(moves.isEmpty(), qPrintable(describe(moves)));
         QCOMPARE(runStateMismatch(w, RunState::Halted), QString());
         QVERIFY(f.tracker().backwardEnd());
+        QCOMPARE(w.Durum->panelText(1), night);
+        // Its stop, the new start's first step, gives the panel its own text back.
+        w.otomatikcalistirClick(w.otomatikcalistir);
+        QCOMPARE(w.Durum->panelText(1), secondCreditText());
         return;
     }
     QCOMPARE(runStateMismatch(w, RunState::On), QString());
+    QCOMPARE(w.Durum->panelText(1), restingText(AutomaticRunState::Running));
     QVERIFY2(!moves.isEmpty(), "the panel stayed home in the morning");
     for (const Move& move : moves)
         QVERIFY2(!move.reset, qPrintable(describe(moves)));

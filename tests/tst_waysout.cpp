@@ -3,8 +3,9 @@
 // starts itself as a child that runs the whole program on the simulated
 // tracker (exactly as main() does, through runProgram), starts the run as
 // the operator would, and, for the ways out that come from inside, does what
-// ends it. From outside, this test sends the signal, kills the display, and
-// judges the child's state log.
+// ends it (the operator's "Çıkış" among them, with every other window open).
+// From outside, this test sends the signal, kills the display, and judges
+// the child's state log.
 //
 // ZENITRA_WAYS_OUT_REPEAT=N repeats every row N times and prints, for each,
 // how many runs ended with a drive line on and how long the lines took to go
@@ -16,11 +17,15 @@
 #include "support/programchild.h"
 #include "support/xserver.h"
 #include "toolkit/statuspanels.h"
+#include "views/daychart.h"
+#include "views/resim.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -55,6 +60,8 @@ enum class Inside
     Exit,       // exit(1), as a library that ends the program would
     Block,      // the windows' thread blocks for good
     ShortBlock, // the windows' thread blocks for 2 s, then goes on
+    Close,      // the graph window, the day chart and the simulator window
+                // opened, then "Çıkış" answered "Evet"
 };
 
 Inside insideOf(const QByteArray& name)
@@ -65,7 +72,28 @@ Inside insideOf(const QByteArray& name)
         return Inside::Block;
     if (name == "short-block")
         return Inside::ShortBlock;
+    if (name == "close")
+        return Inside::Close;
     return Inside::Nothing;
+}
+
+// Every window the operator can open beside the main window, shown; then the
+// main window closed as the operator closes it, the question answered "Evet"
+// once its box is there.
+void closeWithEveryWindowOpen(Tanaf& w)
+{
+    w.grafikbtnClick(w.grafikbtn);
+    resimf->gungrafigiClick(resimf->gungrafigi);
+    w.findChild<QPushButton*>(QStringLiteral("simulasyonbtn"))->click();
+    auto* answer = new QTimer(qApp);
+    QObject::connect(answer, &QTimer::timeout, answer, [answer] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            answer->stop();
+            box->button(QMessageBox::Yes)->click();
+        }
+    });
+    answer->start(10);
+    w.cikisClick(w.cikis);
 }
 
 // Tells the parent, on standard output, the moment the log's t counts from,
@@ -107,6 +135,9 @@ void startRun(Tanaf& w, SimulatedTracker* simulator, bool automatic, Inside insi
         case Inside::ShortBlock:
             std::this_thread::sleep_for(2s);
             watch->start();
+            break;
+        case Inside::Close:
+            closeWithEveryWindowOpen(w);
             break;
         case Inside::Nothing:
             break;
@@ -154,6 +185,7 @@ enum class Kind
     DisplayLost,  // the X server dies
     Blocked,      // a termination signal while the windows' thread is blocked for good
     Stalled,      // the windows' thread blocks for 2 s: the guard stops the motor
+    Closed,       // "Çıkış", "Evet", with the other windows open: status 0
 };
 
 struct WayOut
@@ -178,6 +210,7 @@ std::vector<WayOut> waysOut()
     ways.push_back({"the display server dies", Kind::DisplayLost});
     ways.push_back({"SIGTERM, the windows' thread blocked", Kind::Blocked, SIGTERM});
     ways.push_back({"the windows' thread blocked for 2 s", Kind::Stalled});
+    ways.push_back({"Çıkış with the other windows open", Kind::Closed});
     return ways;
 }
 
@@ -197,6 +230,8 @@ QByteArray insideFor(Kind kind)
         return "block";
     case Kind::Stalled:
         return "short-block";
+    case Kind::Closed:
+        return "close";
     default:
         return "none";
     }
@@ -520,6 +555,7 @@ std::optional<Outcome> TestWaysOut::runOnce(bool automatic, const WayOut& way, i
     case Kind::Exit:
     case Kind::Blocked:
     case Kind::Stalled:
+    case Kind::Closed:
         if (!child.waitUntil([&] { return child.event().has_value(); }, 30s))
             return fail("the child never came to its way out");
         at = *child.event();
@@ -588,6 +624,12 @@ std::optional<Outcome> TestWaysOut::runOnce(bool automatic, const WayOut& way, i
             QCOMPARE(program.exitCode(), 128 + way.signalNumber);
         }();
         break;
+    case Kind::Closed:
+        [&] {
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program.exitCode(), 0);
+        }();
+        break;
     default:
         [&] {
             QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -617,6 +659,9 @@ std::optional<Outcome> TestWaysOut::runOnce(bool automatic, const WayOut& way, i
         case Kind::DisplayLost:
             QVERIFY2(last.startsWith(QLatin1String("program-end: exit() ile sona erdi")),
                      qPrintable(last));
+            break;
+        case Kind::Closed:
+            QCOMPARE(last, QStringLiteral("program-end: Kapatıldı"));
             break;
         default:
             QCOMPARE(last, endedBy(SIGTERM));

@@ -347,7 +347,8 @@ void printDay(const DayFigures& day)
 }
 
 // What is wrong with a day of a run, judged from its figures.
-QStringList dayMismatches(const DayFigures& day, Sky sky, const Place& place, bool firstDay)
+QStringList dayMismatches(const DayFigures& day, Sky sky, const Place& place, bool firstDay,
+                          bool unattended)
 {
     QStringList wrong;
     const auto expect = [&wrong](bool holds, const QString& what) {
@@ -384,8 +385,12 @@ QStringList dayMismatches(const DayFigures& day, Sky sky, const Place& place, bo
         expect(day.homeAgain && *day.homeAgain > *day.returnFrom,
                QStringLiteral("not home after the return"));
     }
-    const QString status =
-        sky == Sky::NeverSets ? QStringLiteral("Güneş asla batmayacak") : secondCreditText();
+    // Nothing reported by midnight: status panel 1 tells where the night
+    // return left automatic run.
+    const QString status = sky == Sky::NeverSets
+                               ? QStringLiteral("Güneş asla batmayacak")
+                               : restingText(unattended ? AutomaticRunState::WaitingForMorning
+                                                        : AutomaticRunState::Halted);
     expect(day.statusAtEnd == status, QStringLiteral("status ") + day.statusAtEnd);
     return wrong;
 }
@@ -512,7 +517,7 @@ void TestWeek::runDayAfterDay()
         watch.day.statusAtEnd = w.statusReports().shown();
         printDay(watch.day);
         returnedLastNight = watch.day.returns > 0;
-        for (const QString& mismatch : dayMismatches(watch.day, sky, place, i == 0))
+        for (const QString& mismatch : dayMismatches(watch.day, sky, place, i == 0, unattended))
             wrong << date.toString(Qt::ISODate) + QStringLiteral(": ") + mismatch;
     }
     const MemoryUse memoryAtEnd = memoryUse();

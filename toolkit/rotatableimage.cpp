@@ -278,6 +278,19 @@ void RotatableImage::setAxis(QPoint axis)
     update();
 }
 
+void RotatableImage::setDesignedSize(QSize size)
+{
+    if (size == designedSize_)
+        return;
+    designedSize_ = size;
+    update();
+}
+
+QSize RotatableImage::canvasSize() const
+{
+    return designedSize_.isEmpty() ? size() : designedSize_;
+}
+
 void RotatableImage::setBackColor(QColor color)
 {
     if (color.rgb() == back_.rgb())
@@ -329,7 +342,7 @@ qint16 RotatableImage::roundedAngle(long double degrees)
 
 RotatableImage::TurnKey RotatableImage::currentKey() const
 {
-    return TurnKey{size(), picture_.cacheKey(), back_.rgb(), axis_, angle_};
+    return TurnKey{canvasSize(), picture_.cacheKey(), back_.rgb(), axis_, angle_};
 }
 
 QImage RotatableImage::render() const
@@ -366,7 +379,12 @@ void RotatableImage::paintEvent(QPaintEvent*)
     if (image.isNull())
         return;
     QPainter painter(this);
-    painter.drawImage(0, 0, image);
+    if (image.size() == size()) {
+        painter.drawImage(0, 0, image);
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(rect(), image);
 }
 
 RotatableImage* makeRotatableImage(QWidget* parent, const char* name, const QRect& place,

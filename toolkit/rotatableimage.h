@@ -53,6 +53,13 @@ public:
     void setAxis(QPoint axis);
     QPoint axis() const { return axis_; }
 
+    // The canvas the picture is laid on and turned in, axis included, when it
+    // differs from the control's own size: the turned canvas is then drawn
+    // stretched over the control. An empty size (the default) is the
+    // control's own.
+    void setDesignedSize(QSize size);
+    QSize designedSize() const { return designedSize_; }
+
     // Fills what the turned picture leaves bare.
     void setBackColor(QColor color);
     QColor backColor() const { return back_; }
@@ -70,10 +77,10 @@ public:
     // (infinite, NaN, past 64 bits) throws HandlerError.
     static qint16 roundedAngle(long double degrees);
 
-    // What a paint draws now. Each turn (an angle modulo 360) is made once for
-    // a size, picture, axis and back colour and kept, so a picture that goes
-    // round and round, as the motor picture does every millisecond while the
-    // motor runs, is turned only once per angle.
+    // What a paint draws now, at the canvas's size. Each turn (an angle
+    // modulo 360) is made once for a size, picture, axis and back colour and
+    // kept, so a picture that goes round and round, as the motor picture does
+    // every millisecond while the motor runs, is turned only once per angle.
     QImage render() const;
 
     // The picture is drawn at most this often; the angle set last is drawn.
@@ -86,6 +93,7 @@ protected:
 
 private:
     void scheduleRepaint();
+    QSize canvasSize() const;
 
     struct TurnKey
     {
@@ -100,6 +108,7 @@ private:
 
     QImage picture_;
     QPoint axis_;
+    QSize designedSize_;
     QColor back_ = Qt::white;
     qint16 angle_ = 0;
 

@@ -35,6 +35,12 @@ void StatusReports::clear(const void* cause)
     showLatest();
 }
 
+void StatusReports::setRestingText(const QString& text)
+{
+    restingText_ = text;
+    showLatest();
+}
+
 bool StatusReports::holds(const void* cause) const
 {
     return std::any_of(reports_.begin(), reports_.end(),

@@ -34,6 +34,9 @@ public:
     // The cause has gone.
     void clear(const void* cause);
 
+    // What the panel shows while no cause holds, from now on.
+    void setRestingText(const QString& text);
+
     bool holds(const void* cause) const;
     // What the panel shows now.
     const QString& shown() const { return shown_; }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -81,6 +82,30 @@ QRect graphWindowPlace(const QRect& mainFrame, QSize graphFrame, const QRect& av
 {
     const QPoint above(mainFrame.left(), mainFrame.top() - graphFrame.height());
     return {keptInside(above, graphFrame, available), graphFrame};
+}
+
+double graphWindowScale(QSize designed, int mainFrameHeight, const QRect& available)
+{
+    if (!available.isValid() || designed.isEmpty())
+        return 1.0;
+    const double tall = double(available.height() - mainFrameHeight) / designed.height();
+    const double wide = double(available.width()) / designed.width();
+    return std::clamp(std::min(tall, wide), kSmallestGraphScale, 1.0);
+}
+
+QSize scaledSize(QSize designed, double scale)
+{
+    return scaledRect(QRect(QPoint(0, 0), designed), scale).size();
+}
+
+QRect scaledRect(const QRect& designed, double scale)
+{
+    // Edges, not sizes, are rounded: neighbours that touch when designed
+    // still touch when scaled.
+    const auto edge = [scale](int designedEdge) { return int(std::lround(designedEdge * scale)); };
+    return QRect(QPoint(edge(designed.left()), edge(designed.top())),
+                 QPoint(edge(designed.left() + designed.width()) - 1,
+                        edge(designed.top() + designed.height()) - 1));
 }
 
 QRect availableAreaOf(const QWidget* window)

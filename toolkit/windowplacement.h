@@ -28,6 +28,20 @@ QRect mainWindowPlace(QPoint designed, QSize mainFrame, QSize graphFrame, const 
 // the area is too short for both.
 QRect graphWindowPlace(const QRect& mainFrame, QSize graphFrame, const QRect& available);
 
+// The graph window draws its pictures no smaller than this share of their
+// designed size; an area too short even then has it over the main window's top.
+inline constexpr double kSmallestGraphScale = 0.25;
+
+// How far the graph window's pictures are scaled on an area: 1 where the
+// designed window stands whole above a main window frame `mainFrameHeight`
+// high, otherwise the largest scale at which it does (and keeps to the area's
+// width), but never below kSmallestGraphScale. An invalid area gives 1.
+double graphWindowScale(QSize designed, int mainFrameHeight, const QRect& available);
+
+// A designed size or rectangle at a scale, each edge rounded to the nearest pixel.
+QSize scaledSize(QSize designed, double scale);
+QRect scaledRect(const QRect& designed, double scale);
+
 // The available area of the screen the window stands on (or will, before it
 // is shown), or an invalid rectangle when there is no screen.
 QRect availableAreaOf(const QWidget* window);

@@ -155,6 +155,7 @@ void CalibrationJog::tick(const Direction& jog)
             engine_.sonreed = jogLines.s3;
         reedokutmr->setEnabled(true);
         writeDriveLines(port, jogLines, jog.d0, jog.d1);
+        engine_.jogMovedThePanel();
         return;
     }
     // At its end switch; a jog started there stops here without moving.

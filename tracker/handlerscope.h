@@ -3,7 +3,8 @@
 #include "tracker/trackerengine.h"
 
 // Tells `handled` when the outermost handler ends, by return or by throw,
-// after the engine has looked at the port's failures in it.
+// after the engine has looked at the port's failures in it and told the
+// display of a change of automatic run's state.
 class HandlerScope
 {
 public:
@@ -14,8 +15,10 @@ public:
     }
     ~HandlerScope()
     {
-        if (engine_.handlerDepth_ == 1)
+        if (engine_.handlerDepth_ == 1) {
             engine_.notePortFailures();
+            engine_.tellAutomaticRun();
+        }
         if (--engine_.handlerDepth_ == 0)
             emit engine_.handled(handler_);
     }

@@ -7,6 +7,7 @@
 #include "port/lines.h"
 #include "port/mechanics.h"
 #include "port/services.h"
+#include "toolkit/statusreports.h"
 #include "toolkit/windowtimer.h"
 
 namespace {
@@ -57,9 +58,10 @@ void TrackerEngine::resettmrTimer()
     if (lines.s4 == '1') {
         writeDriveLinesOff(services().port, lines);
         // The count is lost on the way (no reed edges are counted); the home
-        // switch gives it back.
+        // switch gives it back, and with it what a calibration jog took.
         motoraci = mechanics::kHomeAngle;
         showMotorAngle();
+        reports_.clear(&jogMovedCause_);
         // The next drive counts from the reed level at home, not from the one
         // last seen where the panel stood before the reset: that would count
         // a level change the panel never made.

@@ -29,3 +29,8 @@ QString portFailureStopText(const QString& error)
                           "denetleyip yeniden başlatın. ") +
            QString(error).replace(u'\n', u' ');
 }
+
+QString jogMovedText()
+{
+    return QStringLiteral("Motor ayarından sonra açı tutmuyor: Reset yapın ya da açıyı girin.");
+}

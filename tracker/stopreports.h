@@ -19,3 +19,7 @@ QString guardHoldText(const GuardHold& hold);
 // A port call failed: every run stopped and the lines are held off until the
 // operator starts a run again. `error` is the port's own text.
 QString portFailureStopText(const QString& error);
+
+// A calibration jog moved the panel without counting it: the motor angle no
+// longer gives the panel's, until a reset reaches home or the angle is typed.
+QString jogMovedText();

@@ -122,7 +122,16 @@ void TrackerEngine::setAutomaticRun(bool on)
 {
     automaticRunOn_ = on;
     otomatikcalistirtmr->setEnabled(on);
-    display_.showAutomaticRun(automaticRunState());
+    tellAutomaticRun();
+}
+
+void TrackerEngine::tellAutomaticRun()
+{
+    const AutomaticRunState state = automaticRunState();
+    if (state == toldAutomatic_)
+        return;
+    toldAutomatic_ = state;
+    display_.showAutomaticRun(state);
 }
 
 void TrackerEngine::stopEveryRun()
@@ -200,6 +209,15 @@ void TrackerEngine::typeMotorAngle(long double angle)
 {
     motoraci = angle;
     showMotorAngle();
+    reports_.clear(&jogMovedCause_);
+}
+
+void TrackerEngine::jogMovedThePanel()
+{
+    // Every driving tick of a jog says so; a report already standing stays
+    // where it is among the others.
+    if (!reports_.holds(&jogMovedCause_))
+        reports_.raise(&jogMovedCause_, jogMovedText());
 }
 
 QString jogRunningRefusalText()

@@ -131,6 +131,13 @@ public:
     // counts on from there.
     void typeMotorAngle(long double angle);
 
+    // A calibration jog drove the panel without counting it: status panel 1
+    // says that motoraci no longer gives the panel's angle, until a reset
+    // reaches home or the operator types the angle.
+    void jogMovedThePanel();
+    // The cause under which status panel 1 reports it.
+    const void* jogMovedCause() const { return &jogMovedCause_; }
+
     ManualRunState manualRunState() const;
     AutomaticRunState automaticRunState() const;
 
@@ -193,6 +200,10 @@ public:
     // For the drive ticks and automatic run: the run states as they change.
     void setManualRunShown(bool stop);
     void setAutomaticRun(bool on);
+    // Tells the display automatic run's state when it differs from the one
+    // last told: a reset halts the run, the night return has it wait for
+    // the morning, the morning sets it running, each inside a tick.
+    void tellAutomaticRun();
 
 signals:
     // A drive tick changed motoraci.
@@ -221,6 +232,7 @@ private:
     bool manualRunShown_ = false;
     // Automatic run started and not stopped: running, halted or waiting.
     bool automaticRunOn_ = false;
+    AutomaticRunState toldAutomatic_ = AutomaticRunState::Idle;
     // The cause under which a target text that does not convert is reported.
     const char targetCause_ = 0;
     CalibrationJog* jog_ = nullptr;
@@ -229,6 +241,7 @@ private:
     bool portFailureHeld_ = false;
     bool portFailureOffWritten_ = false; // an off write has reached the port since
     const char portFailureCause_ = 0;
+    const char jogMovedCause_ = 0;
 };
 
 // Why a run does not start now: the text of the box.

@@ -29,6 +29,9 @@ const QColor kWindowColour(Qt::white);
 
 constexpr char16_t kEscape = 27;
 
+// The credits' memo on the shortest screens: three lines still show.
+constexpr int kSmallestMemoHeight = 64;
+
 // Tahoma, 16 pixels. A Linux desktop seldom has it; Liberation Sans is close
 // enough in width for the credits' lines to keep within the memo.
 QFont memoFont()
@@ -228,9 +231,24 @@ void Thakkindaf::showEvent(QShowEvent* event)
         placed_ = true;
         // Not shown yet, the window has no frame to measure: it gets the
         // main window's.
-        const QSize frame = size() + (mainWindow_->frameGeometry().size() - mainWindow_->size());
-        move(keptInside(aboutWindowPlace(mainWindow_->frameGeometry(), frame), frame,
-                        availableAreaOf(mainWindow_)));
+        const QSize margins = mainWindow_->frameGeometry().size() - mainWindow_->size();
+        const QRect area = availableAreaOf(mainWindow_);
+        if (area.isValid())
+            fitHeight(area.height() - margins.height());
+        const QSize frame = size() + margins;
+        move(keptInside(aboutWindowPlace(mainWindow_->frameGeometry(), frame), frame, area));
     }
     QDialog::showEvent(event);
+}
+
+void Thakkindaf::fitHeight(int room)
+{
+    // The photograph and the pictures keep their size; the credits' memo gives
+    // up what the screen lacks and scrolls.
+    const int lacking = height() - room;
+    if (lacking <= 0)
+        return;
+    const int memo = std::max(kSmallestMemoHeight, Memo1->height() - lacking);
+    setFixedHeight(height() - (Memo1->height() - memo));
+    Memo1->resize(Memo1->width(), memo);
 }

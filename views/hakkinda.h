@@ -20,7 +20,8 @@ struct Services;
 // The about window "Program Hakkında": a photograph, the credits and a small
 // animation in which the sun and the panel turn together. Opened modally from
 // the main window's about button; Escape or the close box only hides it, and
-// its animation goes on behind.
+// its animation goes on behind. On a screen too short for it the credits
+// scroll.
 class Thakkindaf : public QDialog
 {
     Q_OBJECT
@@ -61,6 +62,8 @@ private:
     void buildLayout();
     // Passes a key press to FormKeyPress; true when the key was used up.
     bool previewKey(const QKeyEvent& event);
+    // Shortens the window to `room` pixels where it is taller.
+    void fitHeight(int room);
 
     Services& services_;
     QWidget* mainWindow_;

@@ -13,6 +13,8 @@ struct Services;
 // The graph window "Eşzamanlı Grafik": the sun turned to the target angle and
 // the panel turned to the motor angle, shown above the main window. It is for
 // display only: no border, and it hands the activation back to the main window.
+// On a screen too short for both whole, its pictures are drawn smaller, so
+// that it still stands whole above the main window.
 class Tresimf : public QWidget
 {
     Q_OBJECT
@@ -46,6 +48,9 @@ public:
     // The target field's number, as a picture's angle. Throws for a text
     // that is no number.
     qint16 targetPictureAngle() const;
+    // The share of their designed size the pictures are drawn at (1 on a
+    // screen with room for both windows whole).
+    double scale() const { return scale_; }
 
     RotatableImage* gunesresim = nullptr;
     RotatableImage* panelresim = nullptr;
@@ -57,8 +62,13 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The controls at their designed places times `scale`; the day chart's
+    // button keeps its size in the lower-left corner.
+    void layOut(double scale);
+
     Services& services_;
     Source source_;
+    double scale_ = 1.0;
 };
 
 extern Tresimf* resimf;
