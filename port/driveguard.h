@@ -166,8 +166,10 @@ private:
     std::optional<std::chrono::nanoseconds> endAt_;
     int endStatus_ = 0;
 
-    // The guard's thread alone.
-    bool offPending_ = false; // switched off lock-free; the orderly off still to do
+    // Switched off lock-free, the orderly off still to do: set by whichever
+    // thread switches off (a hold switches off on the caller's thread), read
+    // by the guard's thread for its retries.
+    std::atomic<bool> offPending_ = false;
 
     int wakeRead_ = -1;
     int wakeWrite_ = -1;
