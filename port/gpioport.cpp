@@ -100,10 +100,12 @@ QString requestError(const QString& chip, const QString& lines, int error, bool 
 {
     QString text = QStringLiteral("GPIO hatları istenemedi: %1 hatları %2: %3.\n")
                        .arg(chip, lines, reason(error));
+    // A newer kernel is no remedy: from 5.5 it takes the flag on a chip
+    // without pull resistors and leaves the line floating.
     if (biasAsked && (error == EINVAL || error == EOPNOTSUPP || error == kKernelNotSupported))
         return text + QStringLiteral("Çekirdek ya da yonga çekme direncini (:up, :down) "
                                      "desteklemiyor: bayrağı kaldırıp hatta dış bir direnç "
-                                     "bağlayın ya da daha yeni bir çekirdek kullanın.");
+                                     "bağlayın.");
     if (error == EBUSY)
         return text + QStringLiteral("Hatlardan birini başka bir program ya da sürücü tutuyor: "
                                      "onu kapatın ya da --gpio-lines içinde boş bir hat seçin.");
