@@ -6,6 +6,7 @@
 #include "port/lines.h"
 #include "port/services.h"
 #include "port/simulatedtracker.h"
+#include "support/nooninputs.h"
 #include "support/scripted.h"
 #include "toolkit/statusreports.h"
 #include "toolkit/windowtimer.h"
@@ -20,18 +21,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// The fields a calculation would have written: noon on 21 June in Ankara.
-struct Inputs : TrackerInputs
-{
-    QString target = QStringLiteral("100");
-    QString targetText() const override { return target; }
-    QString sunriseText() const override { return QStringLiteral("05:21 AM"); }
-    QString sunsetText() const override { return QStringLiteral("08:20 PM"); }
-    QTime clockTime() const override { return QTime(12, 0); }
-    int tolerance() const override { return 2; }
-    void takeInputsAndCalculate() override {}
-};
 
 // What a window would show: the captions, from the states it is told, and
 // automatic run's state itself, which the caption does not tell apart.
@@ -113,7 +102,7 @@ struct Rig
     std::chrono::nanoseconds motorTime{0};
     SimulatedTracker tracker;
     Services services;
-    Inputs inputs;
+    NoonInputs inputs;
     Display display;
     StatusReports reports{[](const QString&) {}, QString()};
     TrackerEngine engine;

@@ -11,7 +11,9 @@
 #include "port/lines.h"
 #include "port/memoryport.h"
 #include "port/services.h"
+#include "support/nooninputs.h"
 #include "support/scripted.h"
+#include "support/unpluggablegpio.h"
 #include "toolkit/statusreports.h"
 #include "toolkit/windowtimer.h"
 #include "tracker/calibrationjog.h"
@@ -29,18 +31,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The fields a calculation would have written: noon on 21 June in Ankara.
-struct Inputs : TrackerInputs
-{
-    QString target = QStringLiteral("100");
-    QString targetText() const override { return target; }
-    QString sunriseText() const override { return QStringLiteral("05:21 AM"); }
-    QString sunsetText() const override { return QStringLiteral("08:20 PM"); }
-    QTime clockTime() const override { return QTime(12, 0); }
-    int tolerance() const override { return 2; }
-    void takeInputsAndCalculate() override {}
-};
-
 struct QuietDisplay : TrackerDisplay
 {
     void showMotorAngle(long double) override {}
@@ -48,55 +38,6 @@ struct QuietDisplay : TrackerDisplay
     void showAutomaticRun(AutomaticRunState) override {}
     void showLineWatch(LineWatchRow) override {}
     void hideMotorState() override {}
-};
-
-// A GPIO chip that works until it is unplugged; from then on every call fails
-// with ENODEV, as the kernel answers for a device that has gone. It keeps the
-// levels of every set-values call, answered or not.
-class UnpluggableGpio : public GpioSystem
-{
-public:
-    explicit UnpluggableGpio(bool& unplugged, std::vector<OutputLevels>& sets)
-        : unplugged_(unplugged), sets_(sets)
-    {
-    }
-    bool openChip(const QString&) override { return true; }
-    QStringList chips() override { return {}; }
-    GpioOpenedChip openedChip() override { return {{}, {{}, {}, 54}, {{}, {}, 54}}; }
-    bool lineHeld(unsigned, QString&) override { return false; }
-    int requestOutputs(const std::array<unsigned, kMaxOutputs>&, int, const OutputLevels&) override
-    {
-        return 7;
-    }
-    int setOutputs(int, const OutputLevels& levels) noexcept override
-    {
-        sets_.push_back(levels);
-        return answer() ? 0 : -1;
-    }
-    bool requestInputs(const std::array<unsigned, kInputs>&,
-                       const std::array<GpioBias, kInputs>&) override
-    {
-        return true;
-    }
-    bool readInputs(std::array<std::uint8_t, kInputs>& levels) override
-    {
-        levels = {0, 0, 0}; // the reed low, both end switches open
-        return answer();
-    }
-    void releaseOutputs(int) override {}
-    void releaseInputs() override {}
-    void closeChip() override {}
-
-private:
-    bool answer() const
-    {
-        if (unplugged_)
-            errno = ENODEV;
-        return !unplugged_;
-    }
-
-    bool& unplugged_;
-    std::vector<OutputLevels>& sets_;
 };
 
 enum class Backend
@@ -132,7 +73,8 @@ struct Rig
             map.s5.offset = 24;
             auto port = std::make_unique<GpioPort>(
                 QStringLiteral("gpiochip0"), map,
-                std::make_unique<UnpluggableGpio>(unplugged, outputSets));
+                std::make_unique<UnpluggableGpio>(unplugged, std::array<std::uint8_t, 3>{0, 0, 0},
+                                                  &outputSets));
             failing = port.get();
             inner = std::move(port);
         }
@@ -211,7 +153,7 @@ struct Rig
     std::unique_ptr<PortBackend> inner;
     std::unique_ptr<DriveGuard> guard;
     std::unique_ptr<Services> services;
-    Inputs inputs;
+    NoonInputs inputs;
     QuietDisplay display;
     QString panelText;
     StatusReports reports{[this](const QString& text) { panelText = text; }, QString()};
@@ -321,7 +263,7 @@ void TestPortFailure::withoutAGuardTheEngineSwitchesTheLinesOff()
     MemoryPort port(0x80, 0x00);
     Services services{dialogs, clock, port};
     services.failingPort = &port;
-    Inputs inputs;
+    NoonInputs inputs;
     QuietDisplay display;
     StatusReports reports{[](const QString&) {}, QString()};
     TrackerEngine engine(services, inputs, display, reports);

@@ -3,48 +3,12 @@
 #include "port/ppdevport.h"
 #include "support/flakyppdev.h"
 #include "support/scripted.h"
+#include "support/unpluggablegpio.h"
 #include "toolkit/statusreports.h"
 
 #include <QTest>
 
 #include <cerrno>
-
-namespace {
-
-// A GPIO chip whose input read fails while `failing` is set.
-class FlakyGpio : public GpioSystem
-{
-public:
-    explicit FlakyGpio(bool& failing) : failing_(failing) {}
-    bool openChip(const QString&) override { return true; }
-    QStringList chips() override { return {}; }
-    GpioOpenedChip openedChip() override { return {{}, {{}, {}, 54}, {{}, {}, 54}}; }
-    bool lineHeld(unsigned, QString&) override { return false; }
-    int requestOutputs(const std::array<unsigned, kMaxOutputs>&, int, const OutputLevels&) override
-    {
-        return 7;
-    }
-    int setOutputs(int, const OutputLevels&) noexcept override { return 0; }
-    bool requestInputs(const std::array<unsigned, kInputs>&,
-                       const std::array<GpioBias, kInputs>&) override
-    {
-        return true;
-    }
-    bool readInputs(std::array<std::uint8_t, kInputs>& levels) override
-    {
-        levels = {0, 1, 0};
-        errno = EIO;
-        return !failing_;
-    }
-    void releaseOutputs(int) override {}
-    void releaseInputs() override {}
-    void closeChip() override {}
-
-private:
-    bool& failing_;
-};
-
-} // namespace
 
 class TestPortFailureWatch : public QObject
 {
@@ -89,7 +53,7 @@ void TestPortFailureWatch::watchesTheGpioPortToo()
 {
     bool failing = false;
     GpioPort port(QStringLiteral("gpiochip0"), GpioLineMap{{17}, {27}, {22}, {23}, {24}},
-                  std::make_unique<FlakyGpio>(failing));
+                  std::make_unique<UnpluggableGpio>(failing, std::array<std::uint8_t, 3>{0, 1, 0}));
     ScriptedDialogs dialogs;
     QString shown;
     StatusReports reports([&shown](const QString& text) { shown = text; },
