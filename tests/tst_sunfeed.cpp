@@ -26,8 +26,14 @@ struct Fields
     QString daylightSaving;
 };
 
-const Fields kAnkara{QStringLiteral("+03"), QStringLiteral("32,866"), QStringLiteral("39,925"),
-                     QStringLiteral("0")};
+Fields placeFields(const char* zoneItem, const char* longitude, const char* latitude,
+                   const char* daylightSaving)
+{
+    return {QString::fromUtf8(zoneItem), QString::fromUtf8(longitude), QString::fromUtf8(latitude),
+            QString::fromUtf8(daylightSaving)};
+}
+
+const Fields kAnkara = placeFields("+03", "32,866", "39,925", "0");
 
 SunFeed feedAt(const Fields& fields)
 {
@@ -47,6 +53,8 @@ public:
 
 } // namespace
 
+Q_DECLARE_METATYPE(Fields)
+
 class TestSunFeed : public QObject
 {
     Q_OBJECT
@@ -63,59 +71,45 @@ void TestSunFeed::readsAsTheWindow_data()
 {
     QTest::addColumn<QDate>("date");
     QTest::addColumn<QTime>("time"); // the clock, with milliseconds the picker drops
-    QTest::addColumn<QString>("zoneItem");
-    QTest::addColumn<QString>("daylightSaving");
-    QTest::addColumn<QString>("latitude");
-    QTest::addColumn<QString>("longitude");
+    QTest::addColumn<Fields>("fields");
     QTest::addColumn<Durum>("durum");
     QTest::addColumn<bool>("setsAfterMidnight");
 
-    QTest::newRow("midsummer Ankara") << QDate(2024, 6, 21) << QTime(12, 34, 56, 789) << "+03"
-                                      << "0"
-                                      << "39,925"
-                                      << "32,866" << Durum::normal << false;
+    QTest::newRow("midsummer Ankara")
+        << QDate(2024, 6, 21) << QTime(12, 34, 56, 789) << kAnkara << Durum::normal << false;
     // "Güneş asla batmayacak"
-    QTest::newRow("polar day, Tromsø") << QDate(2024, 6, 21) << QTime(23, 30, 5, 1) << "+01"
-                                       << "1"
-                                       << "69,65"
-                                       << "18,96" << Durum::batmaz << false;
+    QTest::newRow("polar day, Tromsø")
+        << QDate(2024, 6, 21) << QTime(23, 30, 5, 1) << placeFields("+01", "18,96", "69,65", "1")
+        << Durum::batmaz << false;
     // "Güneş asla doğmayacak"
-    QTest::newRow("polar night, Tromsø") << QDate(2024, 12, 21) << QTime(11, 0, 0, 999) << "+01"
-                                         << "0"
-                                         << "69,65"
-                                         << "18,96" << Durum::dogmaz << false;
+    QTest::newRow("polar night, Tromsø")
+        << QDate(2024, 12, 21) << QTime(11, 0, 0, 999) << placeFields("+01", "18,96", "69,65", "0")
+        << Durum::dogmaz << false;
     QTest::newRow("daylight saving, New York")
-        << QDate(2024, 7, 4) << QTime(15, 20, 30, 500) << "-05  (EST)"
-        << "1"
-        << "40,7128"
-        << "-74,006" << Durum::normal << false;
+        << QDate(2024, 7, 4) << QTime(15, 20, 30, 500)
+        << placeFields("-05  (EST)", "-74,006", "40,7128", "1") << Durum::normal << false;
     // Far west of its zone's meridian, the sun sets after midnight by the clock.
     QTest::newRow("sunset past midnight, Akureyri")
-        << QDate(2024, 6, 10) << QTime(0, 30, 0, 250) << "00"
-        << "0"
-        << "65,68"
-        << "-18,09" << Durum::normal << true;
+        << QDate(2024, 6, 10) << QTime(0, 30, 0, 250) << placeFields("00", "-18,09", "65,68", "0")
+        << Durum::normal << true;
 }
 
 void TestSunFeed::readsAsTheWindow()
 {
     QFETCH(QDate, date);
     QFETCH(QTime, time);
-    QFETCH(QString, zoneItem);
-    QFETCH(QString, daylightSaving);
-    QFETCH(QString, latitude);
-    QFETCH(QString, longitude);
+    QFETCH(Fields, fields);
     QFETCH(Durum, durum);
     QFETCH(bool, setsAfterMidnight);
 
     // The window's path: the pickers hold whole seconds, "Hesapla" converts
     // the fields, the results go to the fields as texts.
     const QTime picked(time.hour(), time.minute(), time.second());
-    const gunessonucu window = guneskonumu(
-        calculationInput({date, zoneItem, longitude, latitude, daylightSaving, picked}));
+    const gunessonucu window = guneskonumu(calculationInput(
+        {date, fields.zoneItem, fields.longitude, fields.latitude, fields.daylightSaving, picked}));
     const ResultTexts shown = resultTexts(window);
 
-    SunFeed feed = feedAt({zoneItem, longitude, latitude, daylightSaving});
+    SunFeed feed = feedAt(fields);
     QVERIFY(feed.update(QDateTime(date, time)));
     const SunReading& reading = *feed.reading();
 
