@@ -178,7 +178,7 @@ void JournalRecorder::writeRunEvent(const RunEvent& event, const RunSnapshot& no
 
 void JournalRecorder::watchBothDrivesOn(const RunSnapshot& now)
 {
-    if (now.bothDrivesOn()) {
+    if (now.bothDrivesOn) {
         if (bothDrivesOnTicks_++ == 0)
             write(JournalEvent::BothLinesOn,
                   QStringLiteral("İki sürüş hattı birden açık bulundu, ikisi de kapatıldı"));
@@ -271,6 +271,23 @@ void JournalRecorder::write(JournalEvent event, const QString& text, bool sample
         row.sunAltitude = numberOf(window_.Altitudeaciedit->text());
         row.sunAzimuth = numberOf(window_.azimuthaciedit->text());
     }
+    // Every day file starts with the place in use, so that a day chart of a
+    // file begun at midnight during a run knows where it tracked. The
+    // program's start writes its own, after its first row.
+    if (event != JournalEvent::ProgramStart && event != JournalEvent::Place && place_ &&
+        file_.beginsFile(row.programClock.date())) {
+        JournalRow placeRow = row;
+        placeRow.event = JournalEvent::Place;
+        placeRow.text = placeText(*place_);
+        placeRow.sunAltitude.reset();
+        placeRow.sunAzimuth.reset();
+        append(placeRow);
+    }
+    append(row);
+}
+
+void JournalRecorder::append(const JournalRow& row)
+{
     if (file_.append(row)) {
         if (reportingFailure_)
             window_.statusReports().clear(&kFailureCause);

@@ -58,6 +58,7 @@ private:
     void notePlace();
     void sampleEachMinute();
     void write(JournalEvent event, const QString& text = {}, bool sample = false);
+    void append(const JournalRow& row);
     std::optional<double> targetNow() const;
 
     JournalFile& file_;

@@ -150,6 +150,19 @@ bool JournalFile::append(const JournalRow& row)
     return true;
 }
 
+bool JournalFile::beginsFile(QDate day) const
+{
+    if (!day.isValid())
+        return false;
+    // The open file has had a row from the moment it was opened.
+    if (file_.isOpen() && day == fileDay_)
+        return false;
+    struct stat info = {};
+    if (::stat(QFile::encodeName(pathOf(day)).constData(), &info) != 0)
+        return errno == ENOENT;
+    return info.st_size == 0;
+}
+
 // Opens the day's file for appending and says what must go before the next
 // row: the header in a file with nothing in it, a line break after a cut row.
 bool JournalFile::openDay(QDate day, QByteArray& lead)

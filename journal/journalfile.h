@@ -40,6 +40,11 @@ public:
     // tries again.
     bool append(const JournalRow& row);
 
+    // Whether a row of this day would begin its file: the day's file is
+    // missing or empty. Whoever writes a day's first row can put what every
+    // file must start with before it.
+    bool beginsFile(QDate day) const;
+
     // Why the first append of the current spell of failures failed, naming
     // the file; empty when the last append succeeded.
     QString lastError() const { return lastError_; }

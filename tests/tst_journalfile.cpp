@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -281,8 +282,17 @@ void TestJournalFile::rowsGoToTheirProgramDay()
 
     Today today;
     JournalFile journal(scratch.path(), today.clock(), 400);
-    for (const JournalRow& row : {late, past, later, back})
+    // Whether each row begins its day's file: the day set back to has its rows already.
+    const std::pair<JournalRow, bool> rows[] = {
+        {late, true}, {past, true}, {later, false}, {back, false}};
+    for (const auto& [row, begins] : rows) {
+        QCOMPARE(journal.beginsFile(row.programClock.date()), begins);
         QVERIFY(journal.append(row));
+    }
+    // An empty file left behind begins its day too: it gets the header.
+    const QDate third = second.addDays(1);
+    writeFile(journal.pathOf(third), {});
+    QVERIFY(journal.beginsFile(third));
 
     QCOMPARE(contents(journal.pathOf(first)),
              journalHeader() + formatJournalRow(late) + formatJournalRow(back));

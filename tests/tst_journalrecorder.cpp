@@ -28,7 +28,30 @@ private slots:
     void placeChangesAreWrittenWithinASecond();
     void aFullDiskIsToldOnceAndTrackingGoesOn();
     void aSunMessageOnEveryTickIsTwoRows();
+    void endRowsShowTheLinesAfterTheOffWrite_data();
+    void endRowsShowTheLinesAfterTheOffWrite();
+    void aDayFileBegunDuringARunStartsWithThePlace();
 };
+
+Q_DECLARE_METATYPE(JournalEvent)
+
+namespace {
+
+QString nameOf(JournalEvent event)
+{
+    return QString::fromLatin1(journalEventName(event).toByteArray());
+}
+
+// The first row of `event` in a day file.
+std::optional<JournalRow> firstRowOf(const QString& path, JournalEvent event)
+{
+    for (const JournalRow& row : readJournalDay(path).rows)
+        if (row.event == event)
+            return row;
+    return std::nullopt;
+}
+
+} // namespace
 
 void TestJournalRecorder::initTestCase()
 {
@@ -112,6 +135,85 @@ void TestJournalRecorder::aSunMessageOnEveryTickIsTwoRows()
     const QRegularExpressionMatch match = end.match(messages[1]);
     QVERIFY2(match.hasMatch(), qPrintable(messages[1]));
     QVERIFY(match.captured(1).toInt() > 20); // an automatic tick every 2 ms
+}
+
+// A drive that stops switches its line off after it has read the lines: the
+// end row shows them as the stop left them, both drive lines off.
+void TestJournalRecorder::endRowsShowTheLinesAfterTheOffWrite_data()
+{
+    QTest::addColumn<bool>("automatic");
+    QTest::addColumn<JournalEvent>("end");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a manual run reaching its target")
+        << false << JournalEvent::ManualEnd << QStringLiteral("Hedefe ulaşıldı");
+    QTest::newRow("an automatic move") << true << JournalEvent::MoveEnd << QString();
+}
+
+void TestJournalRecorder::endRowsShowTheLinesAfterTheOffWrite()
+{
+    QFETCH(bool, automatic);
+    QFETCH(JournalEvent, end);
+    QFETCH(QString, text);
+    FaultRig rig;
+    Tanaf& w = rig.main();
+    w.enlemedit->setText(QStringLiteral("39.93"));
+    w.boylamedit->setText(QStringLiteral("32.86"));
+    TrackerEngine& engine = w.engine();
+    if (automatic) {
+        w.otomatikcalistirClick(w.otomatikcalistir);
+        QVERIFY(rig.runTimersUntil([&] { return engine.ileritmr->isEnabled(); }, 1000ms));
+    } else {
+        w.saataciedit->setText(QStringLiteral("30"));
+        w.manuelcalistirClick(w.manuelcalistir);
+    }
+    rig.runTimers(10ms);
+    QVERIFY(rig.tracker.forwardDrive());
+    QVERIFY(rig.runTimersUntil([&] { return !engine.ileritmr->isEnabled(); }, 60000ms));
+    QVERIFY(rig.driveLinesOff());
+
+    const std::optional<JournalRow> row =
+        firstRowOf(rig.journalFile->pathOf(rig.clock.today()), end);
+    QVERIFY(row.has_value());
+    QCOMPARE(row->text, text);
+    QCOMPARE(row->lines.left(2), QStringLiteral("00"));
+    if (automatic)
+        w.otomatikcalistirClick(w.otomatikcalistir);
+}
+
+// A run over midnight of the program clock writes on in the next day's file:
+// the file starts with the place in use, as the program's first file does
+// after its start row, so that the day's chart knows where it tracked.
+void TestJournalRecorder::aDayFileBegunDuringARunStartsWithThePlace()
+{
+    FaultRig rig(SimulatorSettings{}, FaultRig::Time::Stepped,
+                 QDateTime(QDate(2007, 6, 21), QTime(23, 59, 59)));
+    Tanaf& w = rig.main();
+    w.enlemedit->setText(QStringLiteral("39.93"));
+    w.boylamedit->setText(QStringLiteral("32.86"));
+    rig.recorder->programStarted(QStringLiteral("Zenitra"));
+    const std::optional<JournalRow> place =
+        firstRowOf(rig.journalFile->pathOf(rig.clock.today()), JournalEvent::Place);
+    QVERIFY(place.has_value());
+
+    w.saataciedit->setText(QStringLiteral("30"));
+    w.manuelcalistirClick(w.manuelcalistir);
+    rig.runTimers(10ms);
+    QVERIFY(rig.tracker.forwardDrive());
+    rig.clock.set(QDateTime(QDate(2007, 6, 22), QTime(0, 0, 1)));
+    QVERIFY(rig.runTimersUntil([&] { return !w.engine().ileritmr->isEnabled(); }, 60000ms));
+
+    const QList<JournalRow> rows = readJournalDay(rig.journalFile->pathOf(rig.clock.today())).rows;
+    QVERIFY(rows.size() >= 2);
+    QCOMPARE(nameOf(rows[0].event), nameOf(JournalEvent::Place));
+    QCOMPARE(rows[0].text, place->text);
+    QCOMPARE(nameOf(rows[1].event), nameOf(JournalEvent::ManualEnd));
+    // A place row of its own is written only where a file begins.
+    QCOMPARE(firstRowOf(rig.journalFile->pathOf(QDate(2007, 6, 21)), JournalEvent::Place)->text,
+             place->text);
+    int places = 0;
+    for (const JournalRow& row : rows)
+        places += row.event == JournalEvent::Place ? 1 : 0;
+    QCOMPARE(places, 1);
 }
 
 QTEST_MAIN(TestJournalRecorder)

@@ -286,6 +286,7 @@ private:
     QString automaticRunCaption_;
     QList<JournalRow> journal_;
     QStringList journalFiles_;
+    QList<qsizetype> fileStarts_; // where in journal_ each file's rows begin
 };
 
 // The day itself: everything the checks below judge is gathered here.
@@ -412,6 +413,7 @@ void TestSimulatedDay::initTestCase()
         const JournalDay file = readJournalDay(QDir(journalFolder).filePath(name));
         QVERIFY2(file.found && file.error.isEmpty(), qPrintable(file.error));
         QCOMPARE(file.skipped, 0); // every line a row
+        fileStarts_.append(journal_.size());
         journal_ += file.rows;
     }
 
@@ -542,8 +544,17 @@ void TestSimulatedDay::journalTellsTheDay()
     QVERIFY2(journalFiles_.size() == 1 ||
                  (journalFiles_.size() == 2 && journalFiles_[1] == "2026-06-22.csv"),
              qPrintable(journalFiles_.join(u' ')));
+    // The next day's file starts with the place in use, as the first does after its start row.
+    for (qsizetype i = 1; i < fileStarts_.size(); ++i) {
+        const JournalRow& first = journal_[fileStarts_[i]];
+        QCOMPARE(QString::fromLatin1(journalEventName(first.event)), QStringLiteral("place"));
+        QCOMPARE(placeOf(first.text)->latitude, 39.93);
+    }
     QStringList events;
-    for (const JournalRow& row : std::as_const(journal_)) {
+    for (qsizetype i = 0; i < journal_.size(); ++i) {
+        const JournalRow& row = journal_[i];
+        if (i > 0 && fileStarts_.contains(i))
+            continue; // a day's place, looked at above
         const QString name = QString::fromLatin1(journalEventName(row.event));
         if (row.event != JournalEvent::Sample && row.event != JournalEvent::MoveStart &&
             row.event != JournalEvent::MoveEnd && (events.isEmpty() || events.last() != name))

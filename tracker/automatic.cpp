@@ -63,6 +63,7 @@ void TrackerEngine::otomatikcalistirClick()
     ileritmr->setEnabled(false);
     resettmr->setEnabled(false);
     writeDriveLinesOff(services().port, lines);
+    noteLines(lines);
 }
 
 void TrackerEngine::otomatikcalistirtmrTimer()

@@ -134,6 +134,7 @@ void CalibrationJog::click(const Direction& jog)
     show(jog, false);
     (this->*jog.timer)->setEnabled(false);
     switchDriveOff(engine_.services().port, jogLines);
+    engine_.noteLines(jogLines);
     reedokutmr->setEnabled(false);
 }
 
@@ -155,11 +156,13 @@ void CalibrationJog::tick(const Direction& jog)
             engine_.sonreed = jogLines.s3;
         reedokutmr->setEnabled(true);
         writeDriveLines(port, jogLines, jog.d0, jog.d1);
+        engine_.noteLines(jogLines);
         engine_.jogMovedThePanel();
         return;
     }
     // At its end switch; a jog started there stops here without moving.
     writeDriveLines(port, jogLines, '0', '0');
+    engine_.noteLines(jogLines);
     (this->*jog.timer)->setEnabled(false);
     reedokutmr->setEnabled(false);
     show(jog, false);
@@ -189,6 +192,8 @@ void CalibrationJog::stop()
     reedokutmr->setEnabled(false);
     show(kForwardJog, false);
     show(kBackwardJog, false);
-    if (wasRunning)
+    if (wasRunning) {
         switchDriveOff(engine_.services().port, jogLines);
+        engine_.noteLines(jogLines);
+    }
 }

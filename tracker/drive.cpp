@@ -57,6 +57,7 @@ void stopDrive(TrackerEngine& engine, const Drive& drive, LineSnapshot& lines)
     (engine.*drive.timer)->setEnabled(false);
     engine.setManualRunShown(false);
     writeDriveLinesOff(engine.services().port, lines);
+    engine.noteLines(lines);
 }
 
 void driveTick(TrackerEngine& engine, const Drive& drive)
@@ -94,9 +95,10 @@ void driveTick(TrackerEngine& engine, const Drive& drive)
         stopDrive(engine, drive, lines);
         throw;
     }
-    if (drive.shortOfTarget(engine.motoraci, target))
+    if (drive.shortOfTarget(engine.motoraci, target)) {
         writeDriveLines(port, lines, drive.d0, drive.d1);
-    else
+        engine.noteLines(lines);
+    } else
         stopDrive(engine, drive, lines);
 }
 
@@ -124,6 +126,7 @@ void TrackerEngine::manuelcalistirClick()
         geritmr->setEnabled(false);
         setManualRunShown(false);
         writeDriveLinesOff(services().port, lines);
+        noteLines(lines);
     };
 
     // A run under way, or one a reset took over: the button reads "Durdur",

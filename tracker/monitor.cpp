@@ -63,8 +63,10 @@ LineSnapshot watchLines(TrackerEngine& engine)
     engine.noteLines(lines);
     const LineWatchRow row = lineWatchRow(lines);
     engine.display().showLineWatch(row);
+    engine.noteBothDrivesFound(row == LineWatchRow::BothDrivesOn);
     if (row == LineWatchRow::BothDrivesOn) {
         writeDriveLinesOff(port, lines);
+        engine.noteLines(lines);
         // A jog is the one run a second drive could have met: it stops too.
         engine.jog().stop();
     }
@@ -89,6 +91,7 @@ void watchMotor(TrackerEngine& engine, const LineSnapshot& lines)
         return;
     engine.stopEveryRun();
     driveLinesOff(engine.services().port);
+    engine.noteDriveLinesOff();
     reports.raise(&watch, motorWatchStopText());
 }
 
@@ -106,6 +109,7 @@ void answerGuard(TrackerEngine& engine)
     if (const std::optional<GuardHold> hold = guard->holdToNote()) {
         engine.stopEveryRun();
         driveLinesOff(engine.services().port);
+        engine.noteDriveLinesOff();
         guard->holdNoted();
         reports.raise(guard, guardHoldText(*hold));
         // The operator's terminal, or the log of whoever started us, hears of it too.
@@ -139,6 +143,7 @@ LineSnapshot beat(TrackerEngine& engine, LineSnapshot lines)
     char& line = dataLine(lines, *bit);
     line = line == '1' ? '0' : '1';
     portyaz(engine.services().port, lines);
+    engine.noteLines(lines);
     return lines;
 }
 

@@ -57,6 +57,7 @@ void TrackerEngine::resettmrTimer()
     noteLines(lines);
     if (lines.s4 == '1') {
         writeDriveLinesOff(services().port, lines);
+        noteLines(lines);
         // The count is lost on the way (no reed edges are counted); the home
         // switch gives it back, and with it what a calibration jog took.
         motoraci = mechanics::kHomeAngle;
@@ -75,5 +76,6 @@ void TrackerEngine::resettmrTimer()
     // However long it takes: the home switch is the only way this drive ends
     // by itself (stopping automatic run and closing end it too).
     writeDriveLines(services().port, lines, '0', '1');
+    noteLines(lines);
     stopOtherDrives(*this);
 }

@@ -97,6 +97,7 @@ RunSnapshot runSnapshotOf(const TrackerEngine& engine, bool targetConverts)
     snapshot.jogging = engine.jog().running();
     snapshot.portFailureHeld = engine.portFailureHeld();
     snapshot.lines = engine.lastLines();
+    snapshot.bothDrivesOn = engine.bothDrivesFound();
     snapshot.targetConverts = targetConverts;
     return snapshot;
 }

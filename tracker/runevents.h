@@ -18,11 +18,11 @@ struct RunSnapshot
     bool nightReturn = false; // ... as automatic run's return for the night
     bool forwardMove = false; // automatic run's forward tick runs
     bool jogging = false;     // the settings window's calibration jog
-    LineSnapshot lines;       // as the handler last read them
+    LineSnapshot lines;       // as the handler left them (TrackerEngine::lastLines)
     bool targetConverts = true;
     bool portFailureHeld = false; // a failing port stopped every run
-    // Both drive lines on as last read: the monitor switches them off.
-    bool bothDrivesOn() const { return lines.d0 == '1' && lines.d1 == '1'; }
+    // Both drive lines found on by the monitor's last read: it switched them off.
+    bool bothDrivesOn = false;
     // The lines d2 to d7 are left out: a heartbeat turns one over on every tick.
     bool operator==(const RunSnapshot&) const;
 };

@@ -200,6 +200,7 @@ void TrackerEngine::notePortFailures()
     if (portFailureHeld_ && !portFailureOffWritten_) {
         const int before = port->failureCount();
         driveLinesOff(services_.port);
+        noteDriveLinesOff();
         portFailureOffWritten_ = port->failureCount() == before;
     }
     seenPortFailures_ = port->failureCount();

@@ -193,9 +193,22 @@ public:
         Other, // a stop or a change from outside the engine's handlers
     };
 
-    // The lines as the last handler read them.
+    // The lines as the last handler left them: the data lines as it last
+    // wrote them (or read them, where it wrote none), the end switches and the
+    // reed line as it read them. A row written after a drive stops shows the
+    // drive line off.
     const LineSnapshot& lastLines() const { return lastLines_; }
     void noteLines(const LineSnapshot& lines) { lastLines_ = lines; }
+    // A write of both drive lines off from a fresh read of its own.
+    void noteDriveLinesOff()
+    {
+        lastLines_.d0 = '0';
+        lastLines_.d1 = '0';
+    }
+    // Whether the monitor's last read found both drive lines on (it switched
+    // them off at once).
+    bool bothDrivesFound() const { return bothDrivesFound_; }
+    void noteBothDrivesFound(bool found) { bothDrivesFound_ = found; }
 
     // For the drive ticks and automatic run: the run states as they change.
     void setManualRunShown(bool stop);
@@ -223,6 +236,7 @@ private:
     StatusReports& reports_;
     MotorWatch motorWatch_;
     LineSnapshot lastLines_;
+    bool bothDrivesFound_ = false;
     // How deep in the engine's handlers the windows' thread is: only the
     // outermost tells `handled` (a stop of every run inside the monitor's tick
     // is the monitor's).
