@@ -48,7 +48,7 @@ using std::chrono::nanoseconds;
 
 namespace {
 
-constexpr const char* kChild = "--child";
+constexpr const char* kChild = kChildArgument;
 constexpr int kFreezes = 20;
 constexpr nanoseconds kFreeze = 1s;
 // Monitor ticks the child lets run after a question before it answers: the
@@ -303,11 +303,7 @@ void TestFreeze::cleanupTestCase()
 
 int main(int argc, char* argv[])
 {
-    if (argc >= 2 && std::strcmp(argv[1], kChild) == 0)
-        return childMain(argc, argv);
-    QCoreApplication app(argc, argv);
-    TestFreeze test;
-    return QTest::qExec(&test, argc, argv);
+    return childOrTests<TestFreeze>(argc, argv, childMain);
 }
 
 #include "tst_freeze.moc"

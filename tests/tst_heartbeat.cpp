@@ -31,7 +31,7 @@ using std::chrono::nanoseconds;
 
 namespace {
 
-constexpr const char* kChild = "--child";
+constexpr const char* kChild = kChildArgument;
 constexpr double kSpeed = 3.0;          // the simulated motor's default, degrees a second
 constexpr double kHalfStep = 0.088125;  // the log's grain: a line at each reed change
 constexpr nanoseconds kWatchdog = 50ms; // --sim-watchdog 0.05
@@ -147,11 +147,7 @@ void TestHeartbeat::aFrozenProgramStopsTheMotor()
 
 int main(int argc, char* argv[])
 {
-    if (argc >= 2 && std::strcmp(argv[1], kChild) == 0)
-        return childMain(argc, argv);
-    QCoreApplication app(argc, argv);
-    TestHeartbeat test;
-    return QTest::qExec(&test, argc, argv);
+    return childOrTests<TestHeartbeat>(argc, argv, childMain);
 }
 
 #include "tst_heartbeat.moc"

@@ -11,11 +11,13 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
+#include <QTest>
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -154,4 +156,18 @@ inline Freeze freezeWhole(const QProcess& program, std::chrono::nanoseconds leng
     freeze.thawed = steadyNow();
     signalChild(program, SIGCONT);
     return freeze;
+}
+
+// The argument that makes a test program the child it starts.
+inline constexpr const char* kChildArgument = "--child";
+
+// A test program's main(): the child's part when started as one, the tests
+// otherwise.
+template <typename Test> int childOrTests(int argc, char* argv[], int (*childMain)(int, char**))
+{
+    if (argc >= 2 && std::strcmp(argv[1], kChildArgument) == 0)
+        return childMain(argc, argv);
+    QCoreApplication app(argc, argv);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
 }
