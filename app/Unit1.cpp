@@ -251,10 +251,13 @@ Tanaf::Tanaf(Services& services) : services_(services), sunMessages_(services.di
     buildButtonRow();
     buildMotorPanel();
     buildStatusBar();
-    engine_ = std::make_unique<TrackerEngine>(services_, *this, *this, *statusReports_, this);
+    inputs_ = std::make_unique<EngineInputs>(services_.clock, *statusReports_, &sunMessages_);
+    inputs_->setReadingWatch([this](const SunReading& reading) { showReading(reading); });
+    engine_ = std::make_unique<TrackerEngine>(services_, *inputs_, *this, *statusReports_, this);
     connect(engine_.get(), &TrackerEngine::motoraciChanged, this, &Tanaf::motoraciChanged);
     setTabOrder();
     connectHandlers();
+    connectHandOvers();
 
     // The first control in the tab order has the focus when the window opens.
     girdilerial->setFocus();
@@ -484,6 +487,7 @@ void Tanaf::FormCreate(QObject* /*Sender*/)
     selectQuietly(saatdilimiedit, 14);
     selectQuietly(gunisigiedit, 1);
     setTimeQuietly(saatedit, services_.clock.timeOfDay());
+    handOverClock();
 }
 
 void Tanaf::saatacieditKeyPress(QObject* /*Sender*/, QChar& Key)
@@ -567,6 +571,9 @@ void Tanaf::resettmrTimer(QObject* /*Sender*/)
 
 void Tanaf::otomatikcalistirClick(QObject* /*Sender*/)
 {
+    // Automatic run calculates for the place its button takes.
+    if (engine_->automaticRunState() == AutomaticRunState::Idle)
+        handOverPlace();
     engine_->otomatikcalistirClick();
 }
 
@@ -586,35 +593,9 @@ void Tanaf::motoracilblDblClick(QObject* /*Sender*/)
     engine_->typeMotorAngle(zenitra::textToFloat(text));
 }
 
-QString Tanaf::targetText() const
+void Tanaf::toleranceChanged(int degrees)
 {
-    return saataciedit->text();
-}
-
-QString Tanaf::sunriseText() const
-{
-    return dogusedit->text();
-}
-
-QString Tanaf::sunsetText() const
-{
-    return batisedit->text();
-}
-
-QTime Tanaf::clockTime() const
-{
-    return saatedit->time();
-}
-
-int Tanaf::tolerance() const
-{
-    return ayarf->hassasiyetValue();
-}
-
-void Tanaf::takeInputsAndCalculate()
-{
-    girdilerialClick(girdilerial);
-    formulbulRun(RunOrigin::Timer);
+    inputs_->setTolerance(degrees);
 }
 
 void Tanaf::showMotorAngle(long double motoraci)

@@ -2,12 +2,15 @@
 
 #include "solar/sunmessages.h"
 #include "toolkit/handlerguard.h"
+#include "tracker/engineinputs.h"
 #include "tracker/trackerengine.h"
 
 #include <QWidget>
 
 #include <memory>
 
+struct ResultTexts;
+struct SunReading;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
@@ -29,7 +32,7 @@ struct Services;
 // tracker's handlers forward to the engine under their own names. Its
 // controls are public because the other windows reach into it, as the
 // operator's program always has.
-class Tanaf : public QWidget, public TrackerInputs, public TrackerDisplay
+class Tanaf : public QWidget, public TrackerDisplay
 {
     Q_OBJECT
 
@@ -88,13 +91,13 @@ public:
     TrackerEngine& engine() const { return *engine_; }
     SunMessages& sunMessages() { return sunMessages_; }
 
-    // What the engine reads.
-    QString targetText() const override;
-    QString sunriseText() const override;
-    QString sunsetText() const override;
-    QTime clockTime() const override;
-    int tolerance() const override;
-    void takeInputsAndCalculate() override;
+    // What the engine reads, as this window hands it over.
+    EngineInputs& engineInputs() const { return *inputs_; }
+    // Automatic run's calculation: its date, time and results into the
+    // fields, as "Girdileri Al" and "Hesapla" would write them.
+    void showReading(const SunReading& reading);
+    // The tolerance the settings window shows, handed to the engine.
+    void toleranceChanged(int degrees);
 
     // What the engine tells.
     void showMotorAngle(long double motoraci) override;
@@ -186,10 +189,17 @@ private:
     void buildStatusBar();
     void setTabOrder();
     void connectHandlers();
+    // The fields the engine reads, handed over as they change.
+    void connectHandOvers();
+    void handOverClock();
+    // The place the fields name, as a calculation or a run's button takes it.
+    void handOverPlace();
+    void showResults(const ResultTexts& texts);
 
     Services& services_;
     SunMessages sunMessages_;
     std::unique_ptr<StatusReports> statusReports_;
+    std::unique_ptr<EngineInputs> inputs_;
     std::unique_ptr<TrackerEngine> engine_;
     // The motor angle may change on every drive tick; it repaints at most 25
     // times a second.
@@ -197,6 +207,8 @@ private:
     // Once a close has been accepted, the program is ending: a later close
     // (the event loop's own end closes every window) asks nothing.
     bool closeAccepted_ = false;
+    // The fields show the engine's own reading: nothing is handed back.
+    bool showingReading_ = false;
 };
 
 // The one main window of the run.

@@ -7,6 +7,7 @@
 #include "settings/ayar.h"
 #include "solar/calculationinput.h"
 #include "solar/resulttexts.h"
+#include "solar/sunfeed.h"
 #include "solar/sunmessages.h"
 #include "toolkit/clock.h"
 #include "toolkit/errors.h"
@@ -18,6 +19,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTimeEdit>
 
 void Tanaf::formulbulClick(QObject* /*Sender*/)
@@ -27,6 +29,9 @@ void Tanaf::formulbulClick(QObject* /*Sender*/)
 
 void Tanaf::formulbulRun(RunOrigin origin)
 {
+    // The engine takes the place as this run reads it, or why it does not
+    // convert: automatic run's ticks calculate for it.
+    handOverPlace();
     // The first input that does not convert, or names no place on the globe,
     // ends the run before anything is stored or shown.
     const gunesgirdisi girdi =
@@ -51,7 +56,11 @@ void Tanaf::formulbulRun(RunOrigin origin)
     if (ayarf != nullptr && ayarf->isVisible())
         return;
 
-    const ResultTexts texts = resultTexts(sonuc);
+    showResults(resultTexts(sonuc));
+}
+
+void Tanaf::showResults(const ResultTexts& texts)
+{
     setText(azimuthaciedit, texts.azimuthaciedit);
     setText(Altitudeaciedit, texts.Altitudeaciedit);
     setText(deklinasyonaciedit, texts.deklinasyonaciedit);
@@ -72,6 +81,58 @@ void Tanaf::girdilerialClick(QObject* /*Sender*/)
     const QTime now = services().clock.timeOfDay();
     setTimeQuietly(saatedit, QTime(now.hour(), now.minute(), now.second()));
     setDateQuietly(tarihedit, services().clock.today());
+    handOverClock();
+}
+
+void Tanaf::connectHandOvers()
+{
+    // Each reads the field as it stands: the target's own change handler may
+    // have written it again inside the same change.
+    EngineInputs& inputs = *inputs_;
+    connect(saataciedit, &QLineEdit::textChanged, this,
+            [this, &inputs] {
+                if (!showingReading_)
+                    inputs.setTargetText(saataciedit->text());
+            });
+    connect(dogusedit, &QLineEdit::textChanged, this,
+            [this, &inputs] {
+                if (!showingReading_)
+                    inputs.setSunriseText(dogusedit->text());
+            });
+    connect(batisedit, &QLineEdit::textChanged, this,
+            [this, &inputs] {
+                if (!showingReading_)
+                    inputs.setSunsetText(batisedit->text());
+            });
+    connect(tarihedit, &QDateEdit::dateChanged, this, [this] { handOverClock(); });
+    connect(saatedit, &QTimeEdit::timeChanged, this, [this] { handOverClock(); });
+}
+
+void Tanaf::showReading(const SunReading& reading)
+{
+    const QScopedValueRollback showing(showingReading_, true);
+    setTimeQuietly(saatedit, reading.time);
+    setDateQuietly(tarihedit, reading.date);
+    ogleyuksekligi = reading.results.ogleyuksekligi;
+    showResults(reading.texts);
+}
+
+void Tanaf::handOverClock()
+{
+    if (!showingReading_)
+        inputs_->setClock(tarihedit->date(), saatedit->time());
+}
+
+void Tanaf::handOverPlace()
+{
+    const QString name = yeredit->currentText();
+    try {
+        inputs_->setPlace(name,
+                          sunPlaceOfFields(saatdilimiedit->currentText(), boylamedit->text(),
+                                           enlemedit->text(), gunisigiedit->currentText()));
+    } catch (const zenitra::HandlerError& error) {
+        inputs_->setPlaceError(name, error.text());
+    }
 }
 
 void Tanaf::tariheditChange(QObject* /*Sender*/)

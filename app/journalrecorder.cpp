@@ -243,7 +243,7 @@ void JournalRecorder::sampleEachMinute()
     // One in each minute of the program clock, at the first automatic tick in
     // it. The tick has just taken the clock into the date and time fields:
     // read there, the minute costs no time-zone work 500 times a second.
-    const QTime time = window_.clockTime();
+    const QTime time = window_.engineInputs().clockTime();
     const std::pair minute(window_.tarihedit->date(), time.hour() * 60 + time.minute());
     if (minute == lastSample_)
         return;
@@ -253,7 +253,7 @@ void JournalRecorder::sampleEachMinute()
 
 std::optional<double> JournalRecorder::targetNow() const
 {
-    return numberOf(window_.targetText());
+    return numberOf(window_.engineInputs().targetText());
 }
 
 void JournalRecorder::write(JournalEvent event, const QString& text, bool sample)

@@ -68,6 +68,7 @@ public:
     void placePicked() override { window_.yereditChange(window_.yeredit); }
     StatusReports& reports() override { return window_.statusReports(); }
     TrackerEngine& engine() override { return window_.engine(); }
+    void toleranceChanged(int degrees) override { window_.toleranceChanged(degrees); }
     MainCalculation calculation() override
     {
         return {window_.tarihedit, window_.sunMessages(), [this] {

@@ -76,6 +76,9 @@ void Tayarf::buildLayout()
     Label5 = makeLabel(this, "Label5", QStringLiteral("Hassasiyet Değ."), 264, 288);
     hassasiyet = makeSpinEdit(this, "hassasiyet", QRect(352, 280, 57, 22), 1, 10, 2);
     setBaseColour(hassasiyet, kFieldColour);
+    connect(hassasiyet, &SpinEdit::textChanged, this,
+            [this] { host_.toleranceChanged(hassasiyetValue()); });
+    host_.toleranceChanged(hassasiyetValue());
     buildTiltGroup();
 }
 

@@ -21,6 +21,8 @@ public:
     virtual StatusReports& reports() = 0;
     // The tracker engine, whose last reed level a jog keeps in step.
     virtual TrackerEngine& engine() = 0;
+    // The tolerance spin changed: automatic run reads this value from now on.
+    virtual void toleranceChanged(int degrees) = 0;
     // The date field and the calculation command the average tilt runs day
     // after day.
     virtual MainCalculation calculation() = 0;

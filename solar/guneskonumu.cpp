@@ -121,3 +121,16 @@ gunessonucu guneskonumu(const gunesgirdisi& girdi)
     riseAndSet(r, t, Q, H, [&] { return d.sin / p.cos; });
     return r;
 }
+
+const char* sunMessageText(Durum durum)
+{
+    switch (durum) {
+    case Durum::batmaz:
+        return "Güneş asla batmayacak";
+    case Durum::dogmaz:
+        return "Güneş asla doğmayacak";
+    case Durum::normal:
+        break;
+    }
+    return "";
+}

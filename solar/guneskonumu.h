@@ -74,3 +74,6 @@ inline bool longitudeOnTheGlobe(long double degrees)
 {
     return degrees >= -kLongitudeLimit && degrees <= kLongitudeLimit;
 }
+
+// The message for a sun that never sets or never rises; empty when it does both.
+const char* sunMessageText(Durum durum);

@@ -4,19 +4,6 @@
 
 #include <QString>
 
-const char* sunMessageText(Durum durum)
-{
-    switch (durum) {
-    case Durum::batmaz:
-        return "Güneş asla batmayacak";
-    case Durum::dogmaz:
-        return "Güneş asla doğmayacak";
-    case Durum::normal:
-        break;
-    }
-    return "";
-}
-
 void SunMessages::report(Durum durum, RunOrigin origin)
 {
     if (origin == RunOrigin::Timer) {

@@ -47,5 +47,3 @@ private:
     bool shownInBatch_[3] = {false, false, false};
 };
 
-// The message for a sun that never sets or never rises; empty when it does both.
-const char* sunMessageText(Durum durum);

@@ -231,7 +231,7 @@ private slots:
     void closingStopsAutomaticRun();
     void panelGoesHomeForTheNight_data();
     void panelGoesHomeForTheNight();
-    void noCalculationNoReturn();
+    void calculatesWithTheSettingsWindowOpen();
 };
 
 void TestAutomatic::tickDecides_data()
@@ -666,20 +666,19 @@ void TestAutomatic::panelGoesHomeForTheNight()
     QVERIFY(!w.engine().resettmr->isEnabled());
 }
 
-void TestAutomatic::noCalculationNoReturn()
+void TestAutomatic::calculatesWithTheSettingsWindowOpen()
 {
-    // While the settings window shows, the calculation leaves the main
-    // window's fields alone: without a sunrise and a sunset there is no night
-    // to judge, and nothing to report either.
+    // The average tilt keeps the main window's own calculation off its fields
+    // while the settings window shows; automatic run calculates for itself,
+    // and a panel out at night still goes home.
     AutomaticFixture f(panelAt(90.0), QDateTime(QDate(2007, 6, 21), QTime(23, 0)), kAnkara);
     Tanaf& w = f.main();
     ayarf->show();
     w.otomatikcalistirClick(w.otomatikcalistir);
     w.otomatikcalistirtmrTimer(w.engine().otomatikcalistirtmr);
     ayarf->hide();
-    QVERIFY(w.batisedit->text().isEmpty());
-    QVERIFY(!w.engine().resettmr->isEnabled());
-    QCOMPARE(w.statusReports().shown(), restingText(AutomaticRunState::Running));
+    QVERIFY(!w.batisedit->text().isEmpty());
+    QVERIFY(w.engine().resettmr->isEnabled());
 }
 
 QTEST_MAIN(TestAutomatic)

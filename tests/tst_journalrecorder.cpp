@@ -121,7 +121,10 @@ void TestJournalRecorder::aSunMessageOnEveryTickIsTwoRows()
     w.boylamedit->setText(QStringLiteral("20"));
     w.otomatikcalistirClick(w.otomatikcalistir);
     rig.runTimers(200ms);
+    // Automatic run takes the place when it starts.
+    w.otomatikcalistirClick(w.otomatikcalistir);
     w.enlemedit->setText(QStringLiteral("40"));
+    w.otomatikcalistirClick(w.otomatikcalistir);
     rig.runTimers(20ms);
     w.otomatikcalistirClick(w.otomatikcalistir);
     rig.runTimers(5ms);

@@ -70,6 +70,7 @@ void setDay(Tanaf& w, const QString& sunrise, const QString& sunset, QTime now,
     setText(w.dogusedit, sunrise);
     setText(w.batisedit, sunset);
     setTimeQuietly(w.saatedit, now);
+    w.engineInputs().setClock(w.tarihedit->date(), now);
     setText(w.saataciedit, target);
 }
 
@@ -440,6 +441,7 @@ void TestMonitor::sunsetPastMidnightFromTheCalculation()
 
     // Between sunset and sunrise: night.
     setTimeQuietly(w.saatedit, QTime(1, 0));
+    w.engineInputs().setClock(w.tarihedit->date(), QTime(1, 0));
     tick(w);
     QVERIFY(!w.engine().gunduz);
 }
