@@ -18,7 +18,8 @@ void Mailbox::post(std::function<void()> work)
         wakeQueued_ = true;
     }
     if (wake && receiver_)
-        QMetaObject::invokeMethod(receiver_, [this] { runPending(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            receiver_, [this] { runPending(); }, Qt::QueuedConnection);
 }
 
 void Mailbox::runOrPost(std::function<void()> work)
