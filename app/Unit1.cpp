@@ -1,5 +1,8 @@
 #include "app/Unit1.h"
 
+#include "toolkit/mailbox.h"
+#include "tracker/displayrelay.h"
+
 #include "port/lines.h"
 #include "port/services.h"
 #include "settings/ayar.h"
@@ -251,10 +254,7 @@ Tanaf::Tanaf(Services& services) : services_(services), sunMessages_(services.di
     buildButtonRow();
     buildMotorPanel();
     buildStatusBar();
-    inputs_ = std::make_unique<EngineInputs>(services_.clock, *statusReports_, &sunMessages_);
-    inputs_->setReadingWatch([this](const SunReading& reading) { showReading(reading); });
-    engine_ = std::make_unique<TrackerEngine>(services_, *inputs_, *this, *statusReports_, this);
-    connect(engine_.get(), &TrackerEngine::motoraciChanged, this, &Tanaf::motoraciChanged);
+    makeEngine();
     setTabOrder();
     connectHandlers();
     connectHandOvers();
@@ -268,6 +268,7 @@ Tanaf::Tanaf(Services& services) : services_(services), sunMessages_(services.di
 
 Tanaf::~Tanaf()
 {
+    retireEngine();
     if (anaf == this)
         anaf = nullptr;
 }
@@ -415,7 +416,7 @@ void Tanaf::buildStatusBar()
     Durum->setPanelText(0, creditText());
     Durum->setPanelText(1, secondCreditText());
     statusReports_ = std::make_unique<StatusReports>(
-        [this](const QString& text) { Durum->setPanelText(1, text); }, secondCreditText());
+        [this](const QString& text) { showReports(text); }, secondCreditText());
     Durum->setPanelText(2, QStringLiteral("ZENİTRA PROJESİ"));
 
     // The about button lies over the bar's right end, beyond its panels.
@@ -482,12 +483,14 @@ void Tanaf::FormCreate(QObject* /*Sender*/)
     setDateQuietly(tarihedit, services_.clock.today());
     motordurumresim->hide();
     motorresim->setAngle(0);
-    engine_->FormCreate();
+    toEngine([this] { engine_->FormCreate(); });
     selectQuietly(yeredit, 0);
     selectQuietly(saatdilimiedit, 14);
     selectQuietly(gunisigiedit, 1);
     setTimeQuietly(saatedit, services_.clock.timeOfDay());
     handOverClock();
+    // The place the fields name at start is the one in use until another is taken.
+    handOverPlace();
 }
 
 void Tanaf::saatacieditKeyPress(QObject* /*Sender*/, QChar& Key)
@@ -530,7 +533,7 @@ void Tanaf::FormCloseQuery(QObject* /*Sender*/, bool& CanClose)
     if (!CanClose)
         return;
     // No tick may switch a line on between the confirmation and the end.
-    engine_->stopEveryRun();
+    toEngine([this] { engine_->stopEveryRun(); });
     // Places never saved are asked about with nothing running any more. A
     // save that fails has shown its error, and the program stays, with the
     // list; so does İptal.
@@ -541,45 +544,48 @@ void Tanaf::FormCloseQuery(QObject* /*Sender*/, bool& CanClose)
 
 void Tanaf::ileritmrTimer(QObject* /*Sender*/)
 {
-    engine_->ileritmrTimer();
+    toEngine([this] { engine_->ileritmrTimer(); });
 }
 
 void Tanaf::geritmrTimer(QObject* /*Sender*/)
 {
-    engine_->geritmrTimer();
+    toEngine([this] { engine_->geritmrTimer(); });
 }
 
 void Tanaf::manuelcalistirClick(QObject* /*Sender*/)
 {
-    engine_->manuelcalistirClick();
+    toEngine([this] { engine_->manuelcalistirClick(); });
 }
 
 void Tanaf::guvenliktmrTimer(QObject* /*Sender*/)
 {
-    engine_->guvenliktmrTimer();
+    toEngine([this] { engine_->guvenliktmrTimer(); });
 }
 
 void Tanaf::resetbtnClick(QObject* /*Sender*/)
 {
-    engine_->resetbtnClick();
+    toEngine([this] { engine_->resetbtnClick(); });
 }
 
 void Tanaf::resettmrTimer(QObject* /*Sender*/)
 {
-    engine_->resettmrTimer();
+    toEngine([this] { engine_->resettmrTimer(); });
 }
 
 void Tanaf::otomatikcalistirClick(QObject* /*Sender*/)
 {
     // Automatic run calculates for the place its button takes.
-    if (engine_->automaticRunState() == AutomaticRunState::Idle)
-        handOverPlace();
-    engine_->otomatikcalistirClick();
+    const std::function<void()> takePlace = placeHandOver();
+    toEngine([this, takePlace] {
+        if (engine_->automaticRunState() == AutomaticRunState::Idle)
+            takePlace();
+        engine_->otomatikcalistirClick();
+    });
 }
 
 void Tanaf::otomatikcalistirtmrTimer(QObject* /*Sender*/)
 {
-    engine_->otomatikcalistirtmrTimer();
+    toEngine([this] { engine_->otomatikcalistirtmrTimer(); });
 }
 
 void Tanaf::motoracilblDblClick(QObject* /*Sender*/)
@@ -590,16 +596,18 @@ void Tanaf::motoracilblDblClick(QObject* /*Sender*/)
     if (text.isEmpty())
         text = home;
     // A text that does not convert ends the handler here, the angle as it was.
-    engine_->typeMotorAngle(zenitra::textToFloat(text));
-}
-
-void Tanaf::toleranceChanged(int degrees)
-{
-    inputs_->setTolerance(degrees);
+    const long double angle = zenitra::textToFloat(text);
+    toEngine([this, angle] { engine_->typeMotorAngle(angle); });
 }
 
 void Tanaf::showMotorAngle(long double motoraci)
 {
+    // On its own thread the engine's drive ticks cannot tell the graph
+    // window themselves: the angle shown does.
+    const bool changed = motoraci != shownMotoraci_;
+    shownMotoraci_ = motoraci;
+    if (changed && engineMailbox_)
+        emit motoraciChanged();
     const QString text = zenitra::formatFixed3(motoraci);
     if (motoracilbl->text() == text)
         return;

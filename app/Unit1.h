@@ -7,10 +7,15 @@
 
 #include <QWidget>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 struct ResultTexts;
 struct SunReading;
+class DisplayRelay;
+class JogDisplay;
+class Mailbox;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
@@ -93,6 +98,22 @@ public:
 
     // What the engine reads, as this window hands it over.
     EngineInputs& engineInputs() const { return *inputs_; }
+    // Runs work on the engine's thread: at once where the engine runs on
+    // this one, as in most tests; otherwise in order, later, and what it
+    // throws is shown in a box as the window's own handler would.
+    void toEngine(std::function<void()> work);
+    // Runs work on the windows' thread, at once when called there.
+    void toWindows(std::function<void()> work);
+    bool engineOnItsThread() const;
+    // Stops the engine's thread, within 1 s, with every run stopped and the
+    // engine handed back to this thread; whether it stopped. Once stopped
+    // the engine runs nothing more.
+    bool retireEngine();
+    static constexpr std::chrono::milliseconds kEngineRetireLimit{1000};
+    // Who shows the calibration jog (the settings window, or none).
+    void showJogIn(JogDisplay* display);
+    // The motor angle as this window last showed it.
+    long double shownMotorAngle() const;
     // Automatic run's calculation: its date, time and results into the
     // fields, as "Girdileri Al" and "Hesapla" would write them.
     void showReading(const SunReading& reading);
@@ -190,17 +211,28 @@ private:
     void setTabOrder();
     void connectHandlers();
     // The fields the engine reads, handed over as they change.
+    void makeEngine();
     void connectHandOvers();
+    void handOver(std::function<void(EngineInputs&)> change);
     void handOverClock();
     // The place the fields name, as a calculation or a run's button takes it.
+    std::function<void()> placeHandOver();
     void handOverPlace();
+    // Status panel 1, from whichever thread reported.
+    void showReports(const QString& text);
     void showResults(const ResultTexts& texts);
 
     Services& services_;
     SunMessages sunMessages_;
     std::unique_ptr<StatusReports> statusReports_;
     std::unique_ptr<EngineInputs> inputs_;
+    // With the engine on its own thread: the two mailboxes and the relay of
+    // what it tells; none where it runs on this thread.
+    std::unique_ptr<Mailbox> windowsMailbox_;
+    std::unique_ptr<DisplayRelay> relay_;
     std::unique_ptr<TrackerEngine> engine_;
+    std::unique_ptr<Mailbox> engineMailbox_;
+    long double shownMotoraci_ = 0.0L;
     // The motor angle may change on every drive tick; it repaints at most 25
     // times a second.
     RepaintPacer* motorAnglePacer_ = nullptr;

@@ -84,57 +84,6 @@ void Tanaf::girdilerialClick(QObject* /*Sender*/)
     handOverClock();
 }
 
-void Tanaf::connectHandOvers()
-{
-    // Each reads the field as it stands: the target's own change handler may
-    // have written it again inside the same change.
-    EngineInputs& inputs = *inputs_;
-    connect(saataciedit, &QLineEdit::textChanged, this,
-            [this, &inputs] {
-                if (!showingReading_)
-                    inputs.setTargetText(saataciedit->text());
-            });
-    connect(dogusedit, &QLineEdit::textChanged, this,
-            [this, &inputs] {
-                if (!showingReading_)
-                    inputs.setSunriseText(dogusedit->text());
-            });
-    connect(batisedit, &QLineEdit::textChanged, this,
-            [this, &inputs] {
-                if (!showingReading_)
-                    inputs.setSunsetText(batisedit->text());
-            });
-    connect(tarihedit, &QDateEdit::dateChanged, this, [this] { handOverClock(); });
-    connect(saatedit, &QTimeEdit::timeChanged, this, [this] { handOverClock(); });
-}
-
-void Tanaf::showReading(const SunReading& reading)
-{
-    const QScopedValueRollback showing(showingReading_, true);
-    setTimeQuietly(saatedit, reading.time);
-    setDateQuietly(tarihedit, reading.date);
-    ogleyuksekligi = reading.results.ogleyuksekligi;
-    showResults(reading.texts);
-}
-
-void Tanaf::handOverClock()
-{
-    if (!showingReading_)
-        inputs_->setClock(tarihedit->date(), saatedit->time());
-}
-
-void Tanaf::handOverPlace()
-{
-    const QString name = yeredit->currentText();
-    try {
-        inputs_->setPlace(name,
-                          sunPlaceOfFields(saatdilimiedit->currentText(), boylamedit->text(),
-                                           enlemedit->text(), gunisigiedit->currentText()));
-    } catch (const zenitra::HandlerError& error) {
-        inputs_->setPlaceError(name, error.text());
-    }
-}
-
 void Tanaf::tariheditChange(QObject* /*Sender*/)
 {
     formulbulClick(formulbul);

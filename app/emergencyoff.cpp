@@ -1,5 +1,6 @@
 #include "app/emergencyoff.h"
 
+#include "port/driveguard.h"
 #include "port/portbackend.h"
 
 #include <atomic>
@@ -12,6 +13,7 @@ namespace {
 // atomic is safe in both.
 std::atomic<PortBackend*> armedPort = nullptr;
 std::atomic<bool> offAtExit = false;
+std::atomic<DriveGuard*> heldAtExit = nullptr;
 std::atomic<bool> registered = false;
 
 void exitHandler()
@@ -37,6 +39,16 @@ EmergencyOff::~EmergencyOff()
     armedPort = nullptr;
 }
 
+void EmergencyOff::switchThrough(PortBackend& port) noexcept
+{
+    armedPort = &port;
+}
+
+void EmergencyOff::switchBackTo(PortBackend& armed) noexcept
+{
+    armedPort = &armed;
+}
+
 void EmergencyOff::switchOffNow() noexcept
 {
     if (PortBackend* port = armedPort.load())
@@ -45,6 +57,19 @@ void EmergencyOff::switchOffNow() noexcept
 
 void EmergencyOff::onExit() noexcept
 {
-    if (!offAtExit.exchange(true))
-        switchOffNow();
+    if (offAtExit.exchange(true))
+        return;
+    switchOffNow();
+    if (DriveGuard* guard = heldAtExit.load()) {
+        try {
+            guard->holdOffToTheEnd();
+        } catch (...) {
+            // the lock-free off above stands
+        }
+    }
+}
+
+void EmergencyOff::holdAtExitThrough(DriveGuard* guard) noexcept
+{
+    heldAtExit = guard;
 }

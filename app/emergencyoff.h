@@ -1,5 +1,6 @@
 #pragma once
 
+class DriveGuard;
 class PortBackend;
 
 // Switches both drive lines off where the orderly way cannot run: in exit()
@@ -21,8 +22,19 @@ public:
     EmergencyOff(const EmergencyOff&) = delete;
     EmergencyOff& operator=(const EmergencyOff&) = delete;
 
+    // From now on the lines go off through `port` (the drive guard, whose
+    // lock-free off also holds every later write off, so that the tracker's
+    // thread switches nothing on again while the program dies), until
+    // `armed` is given back. Both must stay until then.
+    static void switchThrough(PortBackend& port) noexcept;
+    static void switchBackTo(PortBackend& armed) noexcept;
     // Both drive lines off now, if armed. Async-signal-safe.
     static void switchOffNow() noexcept;
-    // What exit() runs: switchOffNow(), once per arming.
+    // What exit() runs: switchOffNow(), once per arming, and then, where a
+    // guard is armed, both lines held off through it to the end: the
+    // tracker's thread runs on while exit() runs, and no tick of it may
+    // switch a line on again.
     static void onExit() noexcept;
+    // The guard exit() holds the lines off through; none to disarm.
+    static void holdAtExitThrough(DriveGuard* guard) noexcept;
 };

@@ -52,8 +52,9 @@ void writeExitRow()
 {
     EmergencyOff::onExit();
     if (JournalRecorder* recorder = std::exchange(armedRecorder, nullptr))
-        recorder->programEnded(QStringLiteral("exit() ile sona erdi (görüntü sunucusu "
-                                              "kayboldu ya da bir kitaplık programı bitirdi)"));
+        recorder->programEndedInExit(
+            QStringLiteral("exit() ile sona erdi (görüntü sunucusu "
+                           "kayboldu ya da bir kitaplık programı bitirdi)"));
 }
 
 } // namespace
@@ -74,11 +75,24 @@ JournalRecorder::JournalRecorder(JournalFile& file, Tanaf& window, const Clock& 
                                  QObject* parent)
     : QObject(parent), file_(file), window_(window), clock_(clock)
 {
+    // Everything the recorder reads is the engine's: it runs on the engine's
+    // thread, after each handler there and for each report from anywhere.
+    TrackerEngine& engine = window_.engine();
+    connect(&engine, &TrackerEngine::handled, this, &JournalRecorder::afterHandler,
+            Qt::DirectConnection);
+    window_.toEngine([this] { setUp(); });
+}
+
+void JournalRecorder::setUp()
+{
     TrackerEngine& engine = window_.engine();
     last_ = runSnapshotOf(engine, true);
-    connect(&engine, &TrackerEngine::handled, this, &JournalRecorder::afterHandler);
     window_.statusReports().setWatch([this](const void* cause, const QString* text, bool again) {
-        reportChanged(cause, text, again);
+        std::optional<QString> told;
+        if (text != nullptr)
+            told = *text;
+        window_.toEngine(
+            [this, cause, told, again] { reportChanged(cause, told ? &*told : nullptr, again); });
     });
     const std::array timers{engine.guvenliktmr, engine.ileritmr, engine.geritmr, engine.resettmr,
                             engine.otomatikcalistirtmr};
@@ -103,18 +117,28 @@ JournalRecorder::~JournalRecorder()
 void JournalRecorder::nameCause(const void* cause, JournalEvent begins,
                                 std::optional<JournalEvent> ends)
 {
-    named_[cause] = {begins, ends};
+    window_.toEngine([this, cause, begins, ends] { named_[cause] = {begins, ends}; });
 }
 
 void JournalRecorder::programStarted(const QString& text)
 {
-    write(JournalEvent::ProgramStart, text);
-    notePlace();
+    window_.toEngine([this, text] {
+        write(JournalEvent::ProgramStart, text);
+        notePlace();
+    });
+}
+
+void JournalRecorder::programEndedInExit(const QString& how)
+{
+    // The tracker's thread runs on inside exit(): it stops first (the lines
+    // are held off already), so that the row is written here and now.
+    window_.retireEngine();
+    programEnded(how);
 }
 
 void JournalRecorder::programEnded(const QString& how)
 {
-    write(JournalEvent::ProgramEnd, how);
+    window_.toEngine([this, how] { write(JournalEvent::ProgramEnd, how); });
 }
 
 void JournalRecorder::afterHandler(TrackerEngine::Handler handler)
@@ -218,18 +242,16 @@ void JournalRecorder::reportChanged(const void* cause, const QString* text, bool
     write(begins, *text);
 }
 
-// The place, zone and daylight saving of the main window's fields, written
-// when they change (the start, a place picked, a field typed over).
+// The place, zone and daylight saving the engine calculates for, written when
+// they change (the start, a place picked, a calculation of another place).
 void JournalRecorder::notePlace()
 {
-    // Read as the calculation reads the fields; fields that do not convert
-    // (typed half way) name no place yet.
-    JournalPlace place;
-    try {
-        place = placeOfInputs(mainInputsOf(window_), window_.tarihedit->date());
-    } catch (const zenitra::HandlerError&) {
+    // Fields that did not convert when last taken name no place.
+    const EngineInputs& inputs = window_.engineInputs();
+    const std::optional<SunPlace> taken = inputs.place();
+    if (!taken)
         return;
-    }
+    const JournalPlace place = journalPlaceOf(inputs.placeName(), *taken);
     if (place_ && *place_ == place)
         return;
     place_ = place;
@@ -244,7 +266,7 @@ void JournalRecorder::sampleEachMinute()
     // it. The tick has just taken the clock into the date and time fields:
     // read there, the minute costs no time-zone work 500 times a second.
     const QTime time = window_.engineInputs().clockTime();
-    const std::pair minute(window_.tarihedit->date(), time.hour() * 60 + time.minute());
+    const std::pair minute(window_.engineInputs().date(), time.hour() * 60 + time.minute());
     if (minute == lastSample_)
         return;
     lastSample_ = minute;
@@ -268,8 +290,10 @@ void JournalRecorder::write(JournalEvent event, const QString& text, bool sample
     row.lines = linesText(engine.lastLines());
     row.text = text;
     if (sample) {
-        row.sunAltitude = numberOf(window_.Altitudeaciedit->text());
-        row.sunAzimuth = numberOf(window_.azimuthaciedit->text());
+        if (const std::optional<SunReading>& reading = window_.engineInputs().reading()) {
+            row.sunAltitude = numberOf(reading->texts.Altitudeaciedit);
+            row.sunAzimuth = numberOf(reading->texts.azimuthaciedit);
+        }
     }
     // Every day file starts with the place in use, so that a day chart of a
     // file begun at midnight during a run knows where it tracked. The

@@ -37,8 +37,11 @@ public:
     void programStarted(const QString& text);
     // How the program ended.
     void programEnded(const QString& how);
+    // How it ended inside exit(), with the tracker's thread still running.
+    void programEndedInExit(const QString& how);
 
 private:
+    void setUp();
     struct NamedCause
     {
         JournalEvent begins;

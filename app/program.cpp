@@ -18,6 +18,7 @@
 #include "toolkit/dialogs.h"
 #include "toolkit/errors.h"
 #include "toolkit/scaledclock.h"
+#include "tracker/enginethread.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -101,14 +102,29 @@ int runProgram(ZenitraApplication& app, const ProgramOptions& options, const Pro
     const auto forgetGuard = qScopeGuard([&app] { app.setSafeStop({}); });
     TerminationStop termination(guard, [](int status) { QCoreApplication::exit(status); });
 
+    EmergencyOff::switchThrough(guard);
+    EmergencyOff::holdAtExitThrough(&guard);
+    const auto forgetHold = qScopeGuard([&backend] {
+        EmergencyOff::holdAtExitThrough(nullptr);
+        EmergencyOff::switchBackTo(backend);
+    });
+
+    // The tracker's own thread: its ticks run whatever the windows do.
+    EngineThread engineThread(guard.priority());
+    engineThread.start();
+
     QtDialogs dialogs;
     Services services{dialogs, *clock, guard, runOptionsOf(options)};
     services.guard = &guard;
     services.failingPort = port->realPort();
+    services.engineThread = &engineThread;
     int status = 0;
     {
         ProgramWindows windows(services, options.journal.value_or(QString()));
-        termination.setStopRuns([&windows] { windows.main().engine().stopEveryRun(); });
+        termination.setStopRuns([&windows] {
+            Tanaf& main = windows.main();
+            main.toEngine([&main] { main.engine().stopEveryRun(); });
+        });
         const auto forgetWindows = qScopeGuard([&termination] { termination.setStopRuns({}); });
         if (SimulatedTracker* simulator = port->simulator())
             addSimulationControl(windows.main(), *simulator);
@@ -134,7 +150,8 @@ int runProgram(ZenitraApplication& app, const ProgramOptions& options, const Pro
         // A signal that came while a box of the start was open ended only
         // that box's loop: the program ends without showing its window.
         if (termination.terminating()) {
-            driveLinesOff(guard);
+            guard.holdOffToTheEnd();
+            windows.main().retireEngine();
             app.setSafeStop({});
             endRow(termination.status());
             return termination.status();
@@ -146,8 +163,11 @@ int runProgram(ZenitraApplication& app, const ProgramOptions& options, const Pro
         if (hooks.started)
             hooks.started(windows.main(), port->simulator());
         status = QApplication::exec();
-        // A handler may have run on after its box closed; the lines go off last.
-        driveLinesOff(guard);
+        // The lines go off and stay off before the tracker's thread stops: a
+        // tick of it, or a handler that ran on after its box closed, switches
+        // nothing on again.
+        guard.holdOffToTheEnd();
+        windows.main().retireEngine();
         endRow(status);
     }
     return status;

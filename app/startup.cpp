@@ -67,7 +67,12 @@ public:
     QComboBox* placeCombo() override { return window_.yeredit; }
     void placePicked() override { window_.yereditChange(window_.yeredit); }
     StatusReports& reports() override { return window_.statusReports(); }
-    TrackerEngine& engine() override { return window_.engine(); }
+    void toEngine(std::function<void(TrackerEngine&)> work) override
+    {
+        TrackerEngine& engine = window_.engine();
+        window_.toEngine([&engine, work = std::move(work)] { work(engine); });
+    }
+    void showJog(JogDisplay* display) override { window_.showJogIn(display); }
     void toleranceChanged(int degrees) override { window_.toleranceChanged(degrees); }
     MainCalculation calculation() override
     {
@@ -87,7 +92,7 @@ namespace {
 Tresimf::Source graphSource(Tanaf& window, std::function<void()> openDayChart)
 {
     return {&window, [&window] { return window.saataciedit->text(); },
-            [&window] { return window.engine().motoraci; }, std::move(openDayChart)};
+            [&window] { return window.shownMotorAngle(); }, std::move(openDayChart)};
 }
 
 // The main window's end is the program's: every other window still showing
@@ -105,7 +110,7 @@ void closeEveryOtherWindow(const QWidget& main)
 DayChart::Source dayChartSource(Tanaf& window, const QString& journalFolder)
 {
     return {journalFolder, &window, [&window] { return mainInputsOf(window); },
-            [&window] { return window.engine().motoraci; }};
+            [&window] { return window.shownMotorAngle(); }};
 }
 
 } // namespace

@@ -37,7 +37,7 @@ void Tanaf::grafikbtnClick(QObject* /*Sender*/)
     // On a screen too short for both the graph window stands behind the main
     // window, which stays whole in front of it.
     raise();
-    resimf->panelresim->setAngle(RotatableImage::roundedAngle(engine().motoraci));
+    resimf->panelresim->setAngle(RotatableImage::roundedAngle(shownMotorAngle()));
     // A target that does not convert ends the click here: the window shows,
     // the caption stays, and the next click runs the showing again.
     resimf->gunesresim->setAngle(resimf->targetPictureAngle());
@@ -66,4 +66,6 @@ void Tanaf::yereditChange(QObject* /*Sender*/)
     const PlaceFields fields = ayarf->pickPlace();
     setText(enlemedit, fields.latitude);
     setText(boylamedit, fields.longitude);
+    // A place picked is the one in use from now on.
+    handOverPlace();
 }

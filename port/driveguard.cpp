@@ -74,6 +74,7 @@ DriveGuard::DriveGuard(PortBackend& inner, nanoseconds guardTime, MonotonicClock
         throw std::system_error(errno, std::generic_category(), "DriveGuard: pipe2");
     wakeRead_ = fds[0];
     wakeWrite_ = fds[1];
+    priority_ = priorityPromise_.get_future().share();
     try {
         thread_ = std::thread([this] { run(); });
     } catch (...) {
@@ -279,9 +280,16 @@ void DriveGuard::noteData(std::uint8_t data)
     driveOn_.store(drivesOn(data), std::memory_order_relaxed);
 }
 
+RealtimeOutcome DriveGuard::priority() const
+{
+    return priority_.get();
+}
+
 void DriveGuard::run()
 {
     const ThreadSignalStack signalStack;
+    // The guard must win over the engine's thread when both are ready.
+    priorityPromise_.set_value(askRealtimePriority(kDriveGuardRealtimePriority));
     while (true) {
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextWake());
         pollfd fd{wakeRead_, POLLIN, 0};

@@ -2,11 +2,13 @@
 
 #include "port/portbackend.h"
 #include "toolkit/clock.h"
+#include "toolkit/realtime.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -121,6 +123,10 @@ public:
     using SignalAction = std::function<void(int signalNumber)>;
     void setSignalAction(SignalAction action);
 
+    // The real-time priority the guard's thread asked for itself, once it has
+    // started: waits for that.
+    RealtimeOutcome priority() const;
+
     std::chrono::nanoseconds guardTime() const { return guardTime_; }
     // How often the guard has found the windows' thread silent with a drive
     // line on.
@@ -172,5 +178,7 @@ private:
 
     int wakeRead_ = -1;
     int wakeWrite_ = -1;
+    std::promise<RealtimeOutcome> priorityPromise_;
+    std::shared_future<RealtimeOutcome> priority_;
     std::thread thread_;
 };

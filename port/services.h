@@ -9,6 +9,7 @@ class Dialogs;
 class DriveGuard;
 class FailingPort;
 class PortBackend;
+class QThread;
 
 // How the operator asked the tracker to be run; both are off unless given on
 // the command line.
@@ -40,6 +41,9 @@ struct Services
     // The drive guard behind `port`, which the monitor tells that the
     // windows' thread is alive; none in most tests and the benchmarks.
     DriveGuard* guard = nullptr;
+    // The thread the main window moves the tracker engine to, in the program;
+    // none in most tests, where the engine runs on the windows' thread.
+    QThread* engineThread = nullptr;
     // The real port behind `port`, whose failures stop every run; none on
     // the simulated tracker.
     const FailingPort* failingPort = nullptr;

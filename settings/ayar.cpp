@@ -59,8 +59,8 @@ Tayarf::Tayarf(Services& services, SettingsHost& host) : services_(services), ho
 Tayarf::~Tayarf()
 {
     // Nothing drives on once the window is gone.
-    host_.engine().jog().setDisplay(nullptr);
-    host_.engine().jog().stop();
+    host_.showJog(nullptr);
+    host_.toEngine([](TrackerEngine& engine) { engine.jog().stop(); });
     if (ayarf == this)
         ayarf = nullptr;
 }
@@ -130,7 +130,7 @@ void Tayarf::keyPressEvent(QKeyEvent* event)
 
 void Tayarf::hideEvent(QHideEvent* event)
 {
-    host_.engine().jog().stop();
+    host_.toEngine([](TrackerEngine& engine) { engine.jog().stop(); });
     QDialog::hideEvent(event);
 }
 

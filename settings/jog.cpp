@@ -53,17 +53,17 @@ void Tayarf::buildJogGroup()
             guarded(dialogs, [this] { ileribtnClick(ileribtn); }));
     connect(geribtn, &QPushButton::clicked, this,
             guarded(dialogs, [this] { geribtnClick(geribtn); }));
-    host_.engine().jog().setDisplay(this);
+    host_.showJog(this);
 }
 
 void Tayarf::ileribtnClick(QObject* /*Sender*/)
 {
-    host_.engine().jog().ileribtnClick();
+    host_.toEngine([](TrackerEngine& engine) { engine.jog().ileribtnClick(); });
 }
 
 void Tayarf::geribtnClick(QObject* /*Sender*/)
 {
-    host_.engine().jog().geribtnClick();
+    host_.toEngine([](TrackerEngine& engine) { engine.jog().geribtnClick(); });
 }
 
 void Tayarf::showJogRunning(bool forward, bool running)

@@ -2,6 +2,9 @@
 
 #include "solar/averagetilt.h"
 
+#include <functional>
+
+class JogDisplay;
 class QComboBox;
 class StatusReports;
 class TrackerEngine;
@@ -19,8 +22,11 @@ public:
     virtual void placePicked() = 0;
     // Status panel 1, where the jog's ticks report instead of a box.
     virtual StatusReports& reports() = 0;
-    // The tracker engine, whose last reed level a jog keeps in step.
-    virtual TrackerEngine& engine() = 0;
+    // Runs work on the tracker engine (the jog is the engine's), on the
+    // engine's thread; what it throws shows in a box.
+    virtual void toEngine(std::function<void(TrackerEngine&)> work) = 0;
+    // Who shows the jog from now on; none once the window goes.
+    virtual void showJog(JogDisplay* display) = 0;
     // The tolerance spin changed: automatic run reads this value from now on.
     virtual void toleranceChanged(int degrees) = 0;
     // The date field and the calculation command the average tilt runs day

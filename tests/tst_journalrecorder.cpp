@@ -25,7 +25,7 @@ class TestJournalRecorder : public QObject
 
 private slots:
     void initTestCase();
-    void placeChangesAreWrittenWithinASecond();
+    void placesTakenAreWrittenWithinASecond();
     void aFullDiskIsToldOnceAndTrackingGoesOn();
     void aSunMessageOnEveryTickIsTwoRows();
     void endRowsShowTheLinesAfterTheOffWrite_data();
@@ -59,15 +59,21 @@ void TestJournalRecorder::initTestCase()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-void TestJournalRecorder::placeChangesAreWrittenWithinASecond()
+void TestJournalRecorder::placesTakenAreWrittenWithinASecond()
 {
     FaultRig rig;
     Tanaf& w = rig.main();
+    // Typed, the fields are no place in use yet: "Hesapla" takes them.
     w.enlemedit->setText(QStringLiteral("41"));
     w.boylamedit->setText(QStringLiteral("29"));
     rig.runTimers(1100ms);
-    w.boylamedit->setText(QStringLiteral("28"));
+    QVERIFY(rig.journalEvents().filter(QStringLiteral("place:")).isEmpty());
+    w.formulbulClick(w.formulbul);
     rig.runTimers(1100ms);
+    w.boylamedit->setText(QStringLiteral("28"));
+    w.formulbulClick(w.formulbul);
+    rig.runTimers(1100ms);
+    w.formulbulClick(w.formulbul);
     rig.runTimers(1100ms); // nothing changed: no row
     QStringList places = rig.journalEvents().filter(QStringLiteral("place:"));
     QCOMPARE(places.size(), 2);
@@ -193,6 +199,7 @@ void TestJournalRecorder::aDayFileBegunDuringARunStartsWithThePlace()
     Tanaf& w = rig.main();
     w.enlemedit->setText(QStringLiteral("39.93"));
     w.boylamedit->setText(QStringLiteral("32.86"));
+    w.formulbulClick(w.formulbul);
     rig.recorder->programStarted(QStringLiteral("Zenitra"));
     const std::optional<JournalRow> place =
         firstRowOf(rig.journalFile->pathOf(rig.clock.today()), JournalEvent::Place);

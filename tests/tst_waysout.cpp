@@ -113,18 +113,20 @@ void startRun(Tanaf& w, SimulatedTracker* simulator, bool automatic, Inside insi
     auto* watch = new QTimer(&w);
     auto panel = std::make_shared<QString>();
     auto drivingSince = std::make_shared<std::optional<nanoseconds>>();
+    auto cameOut = std::make_shared<bool>(false); // the way out comes once
     QObject::connect(watch, &QTimer::timeout, &w, [=, &w] {
         if (w.Durum->panelText(1) != *panel) {
             *panel = w.Durum->panelText(1);
             tellParent("panel1=" + panel->toUtf8());
         }
-        if (inside == Inside::Nothing || !simulator->forwardDrive())
+        if (*cameOut || inside == Inside::Nothing || !simulator->forwardDrive())
             return;
         if (!*drivingSince)
             *drivingSince = steadyNow();
         if (steadyNow() - **drivingSince < 150ms)
             return;
         watch->stop();
+        *cameOut = true;
         tellParent("event=" + QByteArray::number(qint64(steadyNow().count())));
         switch (inside) {
         case Inside::Exit:
@@ -184,7 +186,7 @@ enum class Kind
     Exit,         // exit(1) inside
     DisplayLost,  // the X server dies
     Blocked,      // a termination signal while the windows' thread is blocked for good
-    Stalled,      // the windows' thread blocks for 2 s: the guard stops the motor
+    Stalled,      // the windows' thread blocks for 2 s: the drive runs on; SIGTERM ends it
     Closed,       // "Çıkış", "Evet", with the other windows open: status 0
 };
 
@@ -590,9 +592,15 @@ std::optional<Outcome> TestWaysOut::runOnce(bool automatic, const WayOut& way, i
         ::kill(pid_t(child.pid()), SIGTERM);
     }
     if (way.kind == Kind::Stalled) {
-        if (!child.waitUntil([&] { return child.told(QStringLiteral("sn yanıtsız")); }, 10s))
-            return fail("status panel 1 did not say that the program did not answer");
-        ::kill(pid_t(child.pid()), SIGTERM);
+        // The tracker has a thread of its own: the drive runs on through the
+        // block, and the drive guard has nothing to stop.
+        std::this_thread::sleep_for(2500ms);
+        const std::optional<nanoseconds> stoppedAfter = judge(child.log(), at).offAfter;
+        if (stoppedAfter && *stoppedAfter < 2s)
+            return fail("the drive stopped while the windows' thread was blocked");
+        if (child.told(QStringLiteral("sn yanıtsız")))
+            return fail("the drive guard tripped while the windows' thread was blocked");
+        send(SIGTERM);
     }
 
     const auto ending = std::chrono::steady_clock::now();
@@ -686,14 +694,6 @@ std::optional<Outcome> TestWaysOut::runOnce(bool automatic, const WayOut& way, i
                      qPrintable(
                          QStringLiteral("off %1 ms after the signal").arg(ms(*outcome.offAfter))));
             QVERIFY2(endedAfter <= 2s, "the program took longer than 2 s to end");
-        }();
-    }
-    if (way.kind == Kind::Stalled) {
-        [&] {
-            QVERIFY2(
-                *outcome.offAfter <= 550ms,
-                qPrintable(
-                    QStringLiteral("off %1 ms after the block began").arg(ms(*outcome.offAfter))));
         }();
     }
     return outcome;

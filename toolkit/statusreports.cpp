@@ -9,6 +9,7 @@ StatusReports::StatusReports(Show show, QString restingText)
 
 void StatusReports::raise(const void* cause, const QString& text)
 {
+    const std::lock_guard lock(mutex_);
     const auto it = std::find_if(reports_.begin(), reports_.end(),
                                  [cause](const Report& r) { return r.cause == cause; });
     const bool again = it != reports_.end() && it->text == text;
@@ -25,6 +26,7 @@ void StatusReports::raise(const void* cause, const QString& text)
 
 void StatusReports::clear(const void* cause)
 {
+    const std::lock_guard lock(mutex_);
     const auto it = std::find_if(reports_.begin(), reports_.end(),
                                  [cause](const Report& r) { return r.cause == cause; });
     if (it == reports_.end())
@@ -35,16 +37,30 @@ void StatusReports::clear(const void* cause)
     showLatest();
 }
 
+void StatusReports::setWatch(Watch watch)
+{
+    const std::lock_guard lock(mutex_);
+    watch_ = std::move(watch);
+}
+
 void StatusReports::setRestingText(const QString& text)
 {
+    const std::lock_guard lock(mutex_);
     restingText_ = text;
     showLatest();
 }
 
 bool StatusReports::holds(const void* cause) const
 {
+    const std::lock_guard lock(mutex_);
     return std::any_of(reports_.begin(), reports_.end(),
                        [cause](const Report& r) { return r.cause == cause; });
+}
+
+QString StatusReports::shown() const
+{
+    const std::lock_guard lock(mutex_);
+    return shown_;
 }
 
 void StatusReports::showLatest()

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <mutex>
 #include <vector>
 
 // Reports of the timers' handlers, shown in one status-bar panel instead of a
@@ -16,6 +17,10 @@
 // report whose cause still holds, and its resting text once none does.
 // Raising the report already shown, or clearing a cause that holds nothing,
 // costs nothing: the 1 ms monitor does both on every tick.
+//
+// The tracker's thread and the windows' both report: each call holds the
+// reports' lock, and the panel is shown and the watcher told under it, in the
+// order of the changes (the watcher may report again from inside).
 class StatusReports
 {
 public:
@@ -27,7 +32,7 @@ public:
     // the cause already held that text, and of each clear of a cause that held
     // one (text null). One watcher at most.
     using Watch = std::function<void(const void* cause, const QString* text, bool again)>;
-    void setWatch(Watch watch) { watch_ = std::move(watch); }
+    void setWatch(Watch watch);
 
     // The cause holds and says `text`; it becomes the latest report.
     void raise(const void* cause, const QString& text);
@@ -39,7 +44,7 @@ public:
 
     bool holds(const void* cause) const;
     // What the panel shows now.
-    const QString& shown() const { return shown_; }
+    QString shown() const;
 
 private:
     struct Report
@@ -49,6 +54,7 @@ private:
     };
     void showLatest();
 
+    mutable std::recursive_mutex mutex_;
     Show show_;
     Watch watch_;
     QString restingText_;

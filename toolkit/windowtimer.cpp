@@ -4,6 +4,8 @@ WindowTimer::WindowTimer(const QString& name, std::chrono::milliseconds interval
     : QObject(parent)
 {
     setObjectName(name);
+    // A child, so that it moves with its owner to the owner's thread.
+    timer_.setParent(this);
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(interval);
     connect(&timer_, &QTimer::timeout, this, &WindowTimer::tick);

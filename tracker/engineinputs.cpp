@@ -63,3 +63,14 @@ void EngineInputs::takeInputsAndCalculate()
     if (readingWatch_)
         readingWatch_(reading);
 }
+
+JournalPlace journalPlaceOf(const QString& name, const SunPlace& place)
+{
+    JournalPlace row;
+    row.name = name;
+    row.latitude = double(place.latitude);
+    row.longitude = double(place.longitude);
+    row.zone = place.zone;
+    row.daylightSaving = place.daylightSaving;
+    return row;
+}

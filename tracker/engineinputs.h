@@ -1,5 +1,6 @@
 #pragma once
 
+#include "journal/journalrow.h"
 #include "solar/sunfeed.h"
 #include "tracker/trackerengine.h"
 
@@ -75,3 +76,6 @@ private:
     QString placeError_;
     std::function<void(const SunReading&)> readingWatch_;
 };
+
+// The place as the journal writes it.
+JournalPlace journalPlaceOf(const QString& name, const SunPlace& place);

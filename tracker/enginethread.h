@@ -1,0 +1,52 @@
+#pragma once
+
+#include "toolkit/realtime.h"
+
+#include <QThread>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+class Mailbox;
+class TrackerEngine;
+
+// The thread the tracker engine runs on, with an event loop of its own, so
+// that its timers tick whatever the windows' thread is doing (painting, a file
+// dialog, a display server that does not answer). It asks a real-time
+// priority first thing, never above the drive guard's.
+class EngineThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    // `guard` is what the drive guard's thread was given; the engine asks
+    // only below a priority the guard holds.
+    explicit EngineThread(RealtimeOutcome guard, QObject* parent = nullptr);
+    // Destroyed, it ends its loop and waits at most kEndLimit; a thread that
+    // does not end then ends the program with kStuckStatus.
+    ~EngineThread() override;
+
+    // What the thread was given, once it has started.
+    std::optional<RealtimeOutcome> priority() const;
+
+    // Stops the engine's timers on its thread, hands the engine back to
+    // `home`'s thread and ends the loop; waits at most `limit` for the thread
+    // to end. Whether it ended: if not, the engine is still the thread's and
+    // must not be touched.
+    // `toEngine` runs work on the engine's thread.
+    bool retire(TrackerEngine& engine, Mailbox& toEngine, QThread* home,
+                std::chrono::milliseconds limit);
+
+    static constexpr std::chrono::milliseconds kEndLimit{2000};
+    static constexpr int kStuckStatus = 70; // EX_SOFTWARE
+
+protected:
+    void run() override;
+
+private:
+    const RealtimeOutcome guard_;
+    mutable std::mutex mutex_;
+    std::optional<RealtimeOutcome> priority_;
+};
