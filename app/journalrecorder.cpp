@@ -3,7 +3,7 @@
 #include "app/Unit1.h"
 #include "app/emergencyoff.h"
 #include "app/startup.h"
-#include "journal/journalfile.h"
+#include "journal/journalwriter.h"
 #include "port/services.h"
 #include "toolkit/clock.h"
 #include "toolkit/errors.h"
@@ -37,6 +37,29 @@ std::optional<double> numberOf(const QString& text)
     }
 }
 
+// Rows of an event that stops a run at once go to the disk at once: why the
+// panel stood still is what a power cut must not take.
+JournalWriter::Urgency urgencyOf(JournalEvent event, const LineSnapshot& lines)
+{
+    switch (event) {
+    case JournalEvent::ProgramEnd:
+    case JournalEvent::AutomaticStop:
+    case JournalEvent::ForwardEndSwitch:
+    case JournalEvent::BothLinesOn:
+    case JournalEvent::MotorWatch:
+    case JournalEvent::DriveGuard:
+    case JournalEvent::PortFailure:
+        return JournalWriter::Urgency::Urgent;
+    case JournalEvent::ManualEnd:
+    case JournalEvent::MoveEnd:
+        // Stopped by an end switch.
+        return lines.s4 == '1' || lines.s5 == '1' ? JournalWriter::Urgency::Urgent
+                                                  : JournalWriter::Urgency::Batched;
+    default:
+        return JournalWriter::Urgency::Batched;
+    }
+}
+
 // How often the monitor's ticks look at the place fields: once a second.
 constexpr int kPlaceLookTicks = 1000;
 
@@ -51,10 +74,12 @@ bool exitHandlerRegistered = false;
 void writeExitRow()
 {
     EmergencyOff::onExit();
-    if (JournalRecorder* recorder = std::exchange(armedRecorder, nullptr))
+    if (JournalRecorder* recorder = std::exchange(armedRecorder, nullptr)) {
         recorder->programEndedInExit(
             QStringLiteral("exit() ile sona erdi (görüntü sunucusu "
                            "kayboldu ya da bir kitaplık programı bitirdi)"));
+        recorder->waitUntilWritten();
+    }
 }
 
 } // namespace
@@ -71,9 +96,9 @@ QString programEndText(int status)
     return QStringLiteral("Hatayla sona erdi (çıkış durumu %1)").arg(status);
 }
 
-JournalRecorder::JournalRecorder(JournalFile& file, Tanaf& window, const Clock& clock,
+JournalRecorder::JournalRecorder(JournalWriter& writer, Tanaf& window, const Clock& clock,
                                  QObject* parent)
-    : QObject(parent), file_(file), window_(window), clock_(clock)
+    : QObject(parent), writer_(writer), window_(window), clock_(clock)
 {
     // Everything the recorder reads is the engine's: it runs on the engine's
     // thread, after each handler there and for each report from anywhere.
@@ -107,10 +132,13 @@ void JournalRecorder::setUp()
     if (engine.services().guard != nullptr)
         nameCause(engine.services().guard, JournalEvent::DriveGuard, std::nullopt);
     nameCause(&kFailureCause, JournalEvent::Report, std::nullopt);
+    writer_.setFailureWatch([this](const QString& failure) { failureTold(failure); });
 }
 
 JournalRecorder::~JournalRecorder()
 {
+    // No failure is told after this; those told before go with this object's posted events.
+    writer_.setFailureWatch({});
     window_.statusReports().setWatch({});
 }
 
@@ -139,6 +167,11 @@ void JournalRecorder::programEndedInExit(const QString& how)
 void JournalRecorder::programEnded(const QString& how)
 {
     window_.toEngine([this, how] { write(JournalEvent::ProgramEnd, how); });
+}
+
+void JournalRecorder::waitUntilWritten()
+{
+    writer_.waitIdle();
 }
 
 void JournalRecorder::afterHandler(TrackerEngine::Handler handler)
@@ -298,31 +331,46 @@ void JournalRecorder::write(JournalEvent event, const QString& text, bool sample
     // Every day file starts with the place in use, so that a day chart of a
     // file begun at midnight during a run knows where it tracked. The
     // program's start writes its own, after its first row.
-    if (event != JournalEvent::ProgramStart && event != JournalEvent::Place && place_ &&
-        file_.beginsFile(row.programClock.date())) {
-        JournalRow placeRow = row;
-        placeRow.event = JournalEvent::Place;
-        placeRow.text = placeText(*place_);
-        placeRow.sunAltitude.reset();
-        placeRow.sunAzimuth.reset();
-        append(placeRow);
+    std::optional<JournalRow> placeRow;
+    if (event != JournalEvent::ProgramStart && event != JournalEvent::Place && place_) {
+        placeRow = row;
+        placeRow->event = JournalEvent::Place;
+        placeRow->text = placeText(*place_);
+        placeRow->sunAltitude.reset();
+        placeRow->sunAzimuth.reset();
     }
-    append(row);
+    const JournalWriter::Urgency urgency = urgencyOf(event, engine.lastLines());
+    writer_.post(std::move(row), urgency, std::move(placeRow));
 }
 
-void JournalRecorder::append(const JournalRow& row)
+// On the writer's thread: handed to this one's.
+void JournalRecorder::failureTold(const QString& failure)
 {
-    if (file_.append(row)) {
-        if (reportingFailure_)
-            window_.statusReports().clear(&kFailureCause);
-        reportingFailure_ = false;
-        return;
+    {
+        const std::lock_guard lock(failuresMutex_);
+        failures_.push_back(failure);
     }
-    if (file_.failureIsNew()) {
+    QMetaObject::invokeMethod(
+        this, [this] { showFailures(); }, Qt::QueuedConnection);
+}
+
+void JournalRecorder::showFailures()
+{
+    std::vector<QString> failures;
+    {
+        const std::lock_guard lock(failuresMutex_);
+        failures.swap(failures_);
+    }
+    for (const QString& failure : failures) {
+        if (failure.isEmpty()) {
+            if (reportingFailure_)
+                window_.statusReports().clear(&kFailureCause);
+            reportingFailure_ = false;
+            continue;
+        }
         reportingFailure_ = true;
         window_.statusReports().raise(
-            &kFailureCause,
-            QStringLiteral("Günlük yazılamadı: %1. İzleme sürüyor.").arg(file_.lastError()));
+            &kFailureCause, QStringLiteral("Günlük yazılamadı: %1. İzleme sürüyor.").arg(failure));
     }
 }
 

@@ -6,26 +6,30 @@
 #include <QObject>
 #include <QString>
 
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 class Clock;
-class JournalFile;
+class JournalWriter;
 class Tanaf;
 
 // Writes the operator's journal: the runs as the engine tells them, the
 // reports of status panel 1 (sun messages, timer errors, the safety acts, port
 // failures), the place in use when it changes, a sample a minute of program
 // clock during automatic run, and the program's start and end. Every row
-// carries the motor angle, the target and the lines at that moment. A write
-// that fails is told once in status panel 1; the tracking goes on.
+// carries the motor angle, the target and the lines at that moment. The rows
+// go to the journal's writer, whose thread does the file work; an event that
+// stops a run goes to the disk at once. A write that fails is told once in
+// status panel 1; the tracking goes on.
 class JournalRecorder : public QObject
 {
     Q_OBJECT
 
 public:
-    JournalRecorder(JournalFile& file, Tanaf& window, const Clock& clock,
+    JournalRecorder(JournalWriter& writer, Tanaf& window, const Clock& clock,
                     QObject* parent = nullptr);
     ~JournalRecorder() override;
 
@@ -39,6 +43,10 @@ public:
     void programEnded(const QString& how);
     // How it ended inside exit(), with the tracker's thread still running.
     void programEndedInExit(const QString& how);
+    // Waits until the rows so far are written and the urgent ones (the end
+    // row among them) are on the disk: exit() ends the process without
+    // running the writer's destructor.
+    void waitUntilWritten();
 
 private:
     void setUp();
@@ -61,10 +69,11 @@ private:
     void notePlace();
     void sampleEachMinute();
     void write(JournalEvent event, const QString& text = {}, bool sample = false);
-    void append(const JournalRow& row);
+    void failureTold(const QString& failure);
+    void showFailures();
     std::optional<double> targetNow() const;
 
-    JournalFile& file_;
+    JournalWriter& writer_;
     Tanaf& window_;
     const Clock& clock_;
     RunSnapshot last_;
@@ -77,6 +86,9 @@ private:
     int refusedMoves_ = 0;       // automatic moves stopped at once by the forward end switch
     bool inRefusedMove_ = false; // ... one of them under way
     bool reportingFailure_ = false;
+    // What the writer's thread told of failing writes, for this one's thread.
+    std::mutex failuresMutex_;
+    std::vector<QString> failures_;
 };
 
 // How a program's exit status reads in its end row.

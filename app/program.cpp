@@ -12,6 +12,7 @@
 #include "app/stopsignals.h"
 #include "app/terminationstop.h"
 #include "journal/journalfile.h"
+#include "journal/journalwriter.h"
 #include "port/driveguard.h"
 #include "port/lines.h"
 #include "port/services.h"
@@ -41,16 +42,17 @@ int refuseStart(const QString& reason)
     return 1;
 }
 
-// The journal's folder, made and checked before any window opens; none without --journal.
-std::unique_ptr<JournalFile> openJournal(const ProgramOptions& options)
+// The journal's folder, made and checked before any window opens, and the
+// writer's thread that keeps its files; none without --journal.
+std::unique_ptr<JournalWriter> openJournal(const ProgramOptions& options)
 {
     if (!options.journal)
         return {};
     // On a simulated clock the days are no real days: nothing is removed.
     const std::optional<int> keepDays =
         options.simClock ? std::nullopt : std::optional(options.journalDays);
-    return std::make_unique<JournalFile>(
-        *options.journal, [] { return QDate::currentDate(); }, keepDays);
+    return std::make_unique<JournalWriter>(std::make_unique<JournalFile>(
+        *options.journal, [] { return QDate::currentDate(); }, keepDays));
 }
 
 QString portText(const ProgramOptions& options)
@@ -73,7 +75,7 @@ QString startText(const ProgramOptions& options)
 
 int runProgram(ZenitraApplication& app, const ProgramOptions& options, const ProgramHooks& hooks)
 {
-    std::unique_ptr<JournalFile> journal;
+    std::unique_ptr<JournalWriter> journal;
     try {
         journal = openJournal(options);
     } catch (const zenitra::HandlerError& error) {

@@ -49,18 +49,19 @@
 //    in a tight loop, times how often the windows make them (counted on
 //    another fresh set of windows), plus the guard's own thread.
 // 5. The journal's cost: the CPU use during automatic run with a
-//    JournalRecorder writing to a JournalFile in a temporary folder, as
-//    runProgram() wires them after the windows, beside the same windows
-//    without the journal; in turns and rounds as in 4. From home the panel
-//    drives forward all through, at a program clock in real time and at one
-//    1200 times faster, where a minute's sample row comes every 50 ms of real
-//    time; a third case starts the panel at the target and turns it fast
-//    enough to keep up, so that moves start and end. The rows the journal
-//    wrote a second are shown beside each. Aim: the journal adds at most 0.2
-//    points. Added up from its parts as well: one pass after a handler that
-//    finds nothing changed (the monitor's common case) and one row formatted
-//    and written, each in a tight loop, times the passes and rows a second
-//    counted in the rounds.
+//    JournalRecorder posting to a JournalWriter, whose thread writes the day
+//    files in a temporary folder, as runProgram() wires them after the
+//    windows, beside the same windows without the journal; in turns and
+//    rounds as in 4. From home the panel drives forward all through, at a
+//    program clock in real time and at one 1200 times faster, where a
+//    minute's sample row comes every 50 ms of real time; a third case starts
+//    the panel at the target and turns it fast enough to keep up, so that
+//    moves start and end. The rows the journal wrote a second are shown
+//    beside each. Aim: the journal adds at most 0.2 points. Added up from its
+//    parts as well: one pass after a handler that finds nothing changed (the
+//    monitor's common case) and one row made and posted (an end row, which
+//    the writer also syncs), each in a tight loop, times the passes and rows
+//    a second counted in the rounds.
 //
 // It builds as a Google Benchmark program's sibling but has a main of its own
 // and uses nothing of that library: these figures are rates over seconds of
@@ -73,6 +74,7 @@
 #include "app/simulationcontrol.h"
 #include "app/startup.h"
 #include "journal/journalfile.h"
+#include "journal/journalwriter.h"
 #include "port/driveguard.h"
 #include "port/lines.h"
 #include "port/services.h"
@@ -232,12 +234,15 @@ private:
 struct BenchJournal
 {
     QTemporaryDir folder;
-    JournalFile file{folder.path(), [] { return QDate::currentDate(); }, std::nullopt};
+    JournalWriter writer{std::make_unique<JournalFile>(
+        folder.path(), [] { return QDate::currentDate(); }, std::nullopt)};
     std::optional<JournalRecorder> recorder;
 
-    // The rows in the day files so far, the header lines left out.
-    long long rows() const
+    // The rows in the day files so far, the header lines left out, once the
+    // writer's thread has written them.
+    long long rows()
     {
+        writer.waitIdle();
         long long lines = 0;
         long long files = 0;
         for (const QFileInfo& day : QDir(folder.path()).entryInfoList(QDir::Files)) {
@@ -280,7 +285,7 @@ public:
         selectQuietly(window.gunisigiedit, kDaylightSaving);
         if (journal) {
             journal_ = std::make_unique<BenchJournal>();
-            journal_->recorder.emplace(journal_->file, window, clock_);
+            journal_->recorder.emplace(journal_->writer, window, clock_);
             journal_->recorder->programStarted(QStringLiteral("bench_timers"));
         }
         window.show();
@@ -1334,7 +1339,7 @@ const std::array kJournalCases{
 
 // What the journal costs on the windows' thread, in a tight loop: one pass
 // after a handler that finds nothing changed (the monitor's common case), in
-// nanoseconds, and one row formatted and written to its day file.
+// nanoseconds, and one row made and posted to the journal's writer.
 struct JournalCallCosts
 {
     double pass = 0;
@@ -1344,8 +1349,8 @@ struct JournalCallCosts
 // On a fresh set of windows at rest with the journal on.
 JournalCallCosts measureJournalCalls(ZenitraApplication& app, RecordingDialogs& dialogs)
 {
-    // A row is a write(2): fewer of them than the loops above, so that the day
-    // file stays a few megabytes.
+    // A row is a write(2) on the writer's thread: fewer of them than the
+    // loops above, so that the day file stays a few megabytes.
     constexpr int kRowCalls = 2000;
     Program program(app, dialogs, SimulatorSettings{}, Guard::Without, 1.0, true);
     TrackerEngine& engine = program.main().engine();
@@ -1403,18 +1408,19 @@ JournalFigures measureJournal(ZenitraApplication& app, RecordingDialogs& dialogs
 void printJournal(const JournalFigures& figures)
 {
     constexpr double kAim = 0.2;
-    printLine(QStringLiteral("\n5. The journal's cost, percent of one core: automatic run with a "
-                             "JournalRecorder writing\n   to a JournalFile in a temporary "
-                             "folder, beside the same without the journal. From home\n   the "
-                             "panel drives forward all through (at %1 deg/s); tracking, it starts "
-                             "at %2\n   degrees and turns at %3 deg/s, so that a move starts "
-                             "and ends at every step.\n   %4 rounds, with and without in turn; "
-                             "medians of the rounds, of each round's\n   difference and of the "
-                             "rows the journal wrote a second\n")
-                  .arg(SimulatorSettings{}.speed, 0, 'f', 1)
-                  .arg(*kJournalCases.back().startAngle, 0, 'f', 1)
-                  .arg(kTrackingSpeed, 0, 'f', 1)
-                  .arg(figures.rounds));
+    printLine(
+        QStringLiteral("\n5. The journal's cost, percent of one core: automatic run with a "
+                       "JournalRecorder posting\n   to a JournalWriter that writes in a "
+                       "temporary folder, beside the same without the journal. From home\n   the "
+                       "panel drives forward all through (at %1 deg/s); tracking, it starts "
+                       "at %2\n   degrees and turns at %3 deg/s, so that a move starts "
+                       "and ends at every step.\n   %4 rounds, with and without in turn; "
+                       "medians of the rounds, of each round's\n   difference and of the "
+                       "rows the journal wrote a second\n")
+            .arg(SimulatorSettings{}.speed, 0, 'f', 1)
+            .arg(*kJournalCases.back().startAngle, 0, 'f', 1)
+            .arg(kTrackingSpeed, 0, 'f', 1)
+            .arg(figures.rounds));
     printLine(QStringLiteral("case                   without journal   with journal   added by "
                              "the journal   rows a second   aim"));
     std::vector<PairedRounds> details;

@@ -163,6 +163,24 @@ bool JournalFile::beginsFile(QDate day) const
     return info.st_size == 0;
 }
 
+bool JournalFile::sync()
+{
+    if (!file_.isOpen())
+        return true;
+    if (::fdatasync(file_.get()) != 0)
+        return fail(pathOf(fileDay_), systemReason(errno));
+    if (!folderUnsynced_)
+        return true;
+    // A file made since the last sync is found after a power cut only
+    // through its folder's entry.
+    const FileDescriptor folder(
+        ::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen() || ::fsync(folder.get()) != 0)
+        return fail(folder_, systemReason(errno));
+    folderUnsynced_ = false;
+    return true;
+}
+
 // Opens the day's file for appending and says what must go before the next
 // row: the header in a file with nothing in it, a line break after a cut row.
 bool JournalFile::openDay(QDate day, QByteArray& lead)
@@ -176,6 +194,7 @@ bool JournalFile::openDay(QDate day, QByteArray& lead)
         return fail(path, systemReason(errno));
     if (info.st_size == 0) {
         lead = journalHeader();
+        folderUnsynced_ = true;
     } else {
         char last = 0;
         ssize_t got = 0;

@@ -19,8 +19,9 @@ public:
 
 // The day files of one journal folder: every row goes, with one write(2) and
 // no buffer of ours, to the file of its program clock's date, so that a
-// process killed at any moment loses at most the row it was writing. Used
-// from one thread.
+// process killed at any moment loses at most the row it was writing; a power
+// cut loses what has not been synced since. Used from one thread (the
+// journal's writer's, journal/journalwriter.h).
 class JournalFile
 {
 public:
@@ -45,6 +46,11 @@ public:
     // file must start with before it.
     bool beginsFile(QDate day) const;
 
+    // Puts what the open day file holds on the disk (fdatasync), and the
+    // folder's entry of a file made since the last sync. True with no file
+    // open; false, as a failed append, when the system refuses.
+    bool sync();
+
     // Why the first append of the current spell of failures failed, naming
     // the file; empty when the last append succeeded.
     QString lastError() const { return lastError_; }
@@ -66,6 +72,7 @@ private:
     QDate removedOn_;
     FileDescriptor file_;
     QDate fileDay_;
+    bool folderUnsynced_ = false; // a day file was made since the last sync
     QString lastError_;
     bool failing_ = false;
     bool failureIsNew_ = false;

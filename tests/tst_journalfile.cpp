@@ -1,6 +1,7 @@
 #include "journal/journalfile.h"
 
 #include "support/fifopartner.h"
+#include "support/journalrows.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimeZone>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -28,35 +28,6 @@ using namespace std::chrono_literals;
 
 // Runs the test program as a child that appends rows until it is killed.
 constexpr char kAppendRows[] = "--append-rows";
-
-QDate summerDay()
-{
-    return QDate(2026, 6, 21);
-}
-
-JournalRow rowAt(const QDateTime& programClock, double motorAngle,
-                 JournalEvent event = JournalEvent::Sample)
-{
-    JournalRow row;
-    row.realTime = QDateTime(programClock.date(), programClock.time(), QTimeZone(3 * 3600));
-    row.programClock = programClock;
-    row.event = event;
-    row.motorAngle = motorAngle;
-    row.targetAngle = motorAngle + 0.5;
-    row.lines = QStringLiteral("00000");
-    if (event == JournalEvent::Sample) {
-        row.sunAltitude = 40.25;
-        row.sunAzimuth = 181.5;
-    } else {
-        row.text = QStringLiteral("Güneş asla doğmayacak, kutup gecesi");
-    }
-    return row;
-}
-
-JournalRow rowAt(QTime time, double motorAngle, JournalEvent event = JournalEvent::Sample)
-{
-    return rowAt(QDateTime(summerDay(), time, Qt::LocalTime), motorAngle, event);
-}
 
 QByteArray contents(const QString& path)
 {

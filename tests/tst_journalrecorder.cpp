@@ -92,18 +92,20 @@ void TestJournalRecorder::aFullDiskIsToldOnceAndTrackingGoesOn()
     rig.runTimers(5ms);
     rlimit previous{};
     QVERIFY(::getrlimit(RLIMIT_FSIZE, &previous) == 0);
-    const QString day = rig.journalFile->pathOf(rig.clock.today());
+    const QString day = rig.journalDay(rig.clock.today());
     const auto size = rlim_t(QFileInfo(day).size() + 10);
     rlimit full{size, previous.rlim_max};
     QVERIFY(::setrlimit(RLIMIT_FSIZE, &full) == 0);
 
     w.manuelcalistirClick(w.manuelcalistir);
     rig.runTimers(200ms);
+    rig.settleJournal();
     const QString told = w.Durum->panelText(1);
     QVERIFY2(told.startsWith(QStringLiteral("Günlük yazılamadı: ")) && told.contains(day),
              qPrintable(told));
     w.manuelcalistirClick(w.manuelcalistir); // its stop: a second failing row, the same report
     rig.runTimers(5ms);
+    rig.settleJournal();
     QCOMPARE(w.Durum->panelText(1), told);
     QVERIFY(::setrlimit(RLIMIT_FSIZE, &previous) == 0);
     QVERIFY(rig.tracker.trueAngle() > 24.5); // the run went on without its rows
@@ -111,6 +113,7 @@ void TestJournalRecorder::aFullDiskIsToldOnceAndTrackingGoesOn()
 
     w.manuelcalistirClick(w.manuelcalistir);
     rig.runTimers(5ms);
+    rig.settleJournal();
     QVERIFY2(!w.Durum->panelText(1).startsWith(QStringLiteral("Günlük yazılamadı")),
              qPrintable(w.Durum->panelText(1)));
     QVERIFY(rig.journalEvents().last().startsWith(QStringLiteral("manual-start")));
@@ -180,8 +183,7 @@ void TestJournalRecorder::endRowsShowTheLinesAfterTheOffWrite()
     QVERIFY(rig.runTimersUntil([&] { return !engine.ileritmr->isEnabled(); }, 60000ms));
     QVERIFY(rig.driveLinesOff());
 
-    const std::optional<JournalRow> row =
-        firstRowOf(rig.journalFile->pathOf(rig.clock.today()), end);
+    const std::optional<JournalRow> row = firstRowOf(rig.journalDay(rig.clock.today()), end);
     QVERIFY(row.has_value());
     QCOMPARE(row->text, text);
     QCOMPARE(row->lines.left(2), QStringLiteral("00"));
@@ -202,7 +204,7 @@ void TestJournalRecorder::aDayFileBegunDuringARunStartsWithThePlace()
     w.formulbulClick(w.formulbul);
     rig.recorder->programStarted(QStringLiteral("Zenitra"));
     const std::optional<JournalRow> place =
-        firstRowOf(rig.journalFile->pathOf(rig.clock.today()), JournalEvent::Place);
+        firstRowOf(rig.journalDay(rig.clock.today()), JournalEvent::Place);
     QVERIFY(place.has_value());
 
     w.saataciedit->setText(QStringLiteral("30"));
@@ -212,13 +214,13 @@ void TestJournalRecorder::aDayFileBegunDuringARunStartsWithThePlace()
     rig.clock.set(QDateTime(QDate(2007, 6, 22), QTime(0, 0, 1)));
     QVERIFY(rig.runTimersUntil([&] { return !w.engine().ileritmr->isEnabled(); }, 60000ms));
 
-    const QList<JournalRow> rows = readJournalDay(rig.journalFile->pathOf(rig.clock.today())).rows;
+    const QList<JournalRow> rows = readJournalDay(rig.journalDay(rig.clock.today())).rows;
     QVERIFY(rows.size() >= 2);
     QCOMPARE(nameOf(rows[0].event), nameOf(JournalEvent::Place));
     QCOMPARE(rows[0].text, place->text);
     QCOMPARE(nameOf(rows[1].event), nameOf(JournalEvent::ManualEnd));
     // A place row of its own is written only where a file begins.
-    QCOMPARE(firstRowOf(rig.journalFile->pathOf(QDate(2007, 6, 21)), JournalEvent::Place)->text,
+    QCOMPARE(firstRowOf(rig.journalDay(QDate(2007, 6, 21)), JournalEvent::Place)->text,
              place->text);
     int places = 0;
     for (const JournalRow& row : rows)

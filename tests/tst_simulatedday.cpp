@@ -11,6 +11,7 @@
 #include "app/startup.h"
 #include "journal/journalfile.h"
 #include "journal/journalreader.h"
+#include "journal/journalwriter.h"
 #include "port/driveguard.h"
 #include "port/services.h"
 #include "port/simulatedtracker.h"
@@ -327,9 +328,9 @@ void TestSimulatedDay::initTestCase()
     addSimulationControl(main, *tracker);
     // The journal as --journal keeps it.
     const QString journalFolder = folder.filePath(QStringLiteral("journal"));
-    JournalFile journalFile(
-        journalFolder, [] { return QDate::currentDate(); }, std::nullopt);
-    JournalRecorder recorder(journalFile, main, *clock);
+    JournalWriter journalWriter(std::make_unique<JournalFile>(
+        journalFolder, [] { return QDate::currentDate(); }, std::nullopt));
+    JournalRecorder recorder(journalWriter, main, *clock);
     recorder.programStarted(QStringLiteral("the simulated day"));
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
@@ -407,6 +408,7 @@ void TestSimulatedDay::initTestCase()
     tickReports_ = main.Durum->panelText(1);
 
     recorder.programEnded(programEndText(0));
+    recorder.waitUntilWritten();
     // The day may end after midnight of the program clock: its last rows are the next day's.
     journalFiles_ = QDir(journalFolder).entryList(QDir::Files, QDir::Name);
     for (const QString& name : std::as_const(journalFiles_)) {

@@ -10,6 +10,7 @@
 #include "app/journalrecorder.h"
 #include "journal/journalfile.h"
 #include "journal/journalreader.h"
+#include "journal/journalwriter.h"
 #include "settings/ayar.h"
 #include "solar/guneskonumu.h"
 #include "support/timertimeline.h"
@@ -479,9 +480,9 @@ void TestWeek::runDayAfterDay()
 
     // The journal as --journal keeps it, a file a day.
     QTemporaryDir journalFolder;
-    JournalFile journalFile(
-        journalFolder.path(), [] { return QDate::currentDate(); }, std::nullopt);
-    JournalRecorder recorder(journalFile, w, f.clock);
+    JournalWriter journalWriter(std::make_unique<JournalFile>(
+        journalFolder.path(), [] { return QDate::currentDate(); }, std::nullopt));
+    JournalRecorder recorder(journalWriter, w, f.clock);
 
     SimulatedTracker& panel = f.tracker;
     TimerTimeline timeline(
@@ -545,9 +546,10 @@ void TestWeek::runDayAfterDay()
 
     // The journal: a file a day, each telling that day's night, and how the
     // run met the morning after it.
+    recorder.waitUntilWritten();
     for (int i = 0; i < daysRun; ++i) {
         const QDate date = firstDay.addDays(i);
-        const QSet<QString> events = journalEventsOf(journalFile.pathOf(date));
+        const QSet<QString> events = journalEventsOf(journalDayPath(journalFolder.path(), date));
         const auto lacks = [&](const char* event) {
             return qPrintable(date.toString(Qt::ISODate) + QStringLiteral(" has no ") +
                               QLatin1String(event));

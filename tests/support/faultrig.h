@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "journal/journalfile.h"
 #include "journal/journalreader.h"
+#include "journal/journalwriter.h"
 #include "port/lines.h"
 #include "port/services.h"
 #include "port/simulatedtracker.h"
@@ -171,18 +172,33 @@ struct FaultRig
                              [this, name, monitor] { port.tickDone(name, monitor); });
             schedule_.push_back({timer, monitor, std::nullopt});
         }
-        journalFile = std::make_unique<JournalFile>(
-            journalFolder.path(), [] { return QDate::currentDate(); }, std::nullopt);
-        recorder = std::make_unique<JournalRecorder>(*journalFile, w, clock);
+        journalWriter = std::make_unique<JournalWriter>(std::make_unique<JournalFile>(
+            journalFolder.path(), [] { return QDate::currentDate(); }, std::nullopt));
+        recorder = std::make_unique<JournalRecorder>(*journalWriter, w, clock);
     }
 
     Tanaf& main() const { return windows->main(); }
+
+    // Waits until the journal's writer has written every row so far and its
+    // failure reports have reached status panel 1.
+    void settleJournal() const
+    {
+        journalWriter->waitIdle();
+        QCoreApplication::sendPostedEvents();
+    }
+
+    // A day's journal file, settled.
+    QString journalDay(QDate day) const
+    {
+        settleJournal();
+        return journalDayPath(journalFolder.path(), day);
+    }
 
     // The journal's events since the rig was made, each "event" or "event: text".
     QStringList journalEvents() const
     {
         QStringList events;
-        for (const JournalRow& row : readJournalDay(journalFile->pathOf(clock.today())).rows)
+        for (const JournalRow& row : readJournalDay(journalDay(clock.today())).rows)
             events << QString::fromLatin1(journalEventName(row.event)) +
                           (row.text.isEmpty() ? QString() : QStringLiteral(": ") + row.text);
         return events;
@@ -230,7 +246,7 @@ struct FaultRig
     std::unique_ptr<ProgramWindows> windows;
     // The journal as --journal keeps it.
     QTemporaryDir journalFolder;
-    std::unique_ptr<JournalFile> journalFile;
+    std::unique_ptr<JournalWriter> journalWriter;
     std::unique_ptr<JournalRecorder> recorder;
 
 private:
