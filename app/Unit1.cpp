@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "toolkit/mailbox.h"
+#include "toolkit/stallwatch.h"
 #include "tracker/displayrelay.h"
 
 #include "port/lines.h"
@@ -483,7 +484,11 @@ void Tanaf::FormCreate(QObject* /*Sender*/)
     setDateQuietly(tarihedit, services_.clock.today());
     motordurumresim->hide();
     motorresim->setAngle(0);
-    toEngine([this] { engine_->FormCreate(); });
+    toEngine([this] {
+        engine_->FormCreate();
+        if (stallPoll_ != nullptr)
+            stallPoll_->start();
+    });
     selectQuietly(yeredit, 0);
     selectQuietly(saatdilimiedit, 14);
     selectQuietly(gunisigiedit, 1);

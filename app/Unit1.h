@@ -17,6 +17,8 @@ class DisplayRelay;
 class JogDisplay;
 class Mailbox;
 class QComboBox;
+class QTimer;
+class StallWatch;
 class QDateEdit;
 class QGroupBox;
 class QFrame;
@@ -110,6 +112,9 @@ public:
     // the engine runs nothing more.
     bool retireEngine();
     static constexpr std::chrono::milliseconds kEngineRetireLimit{1000};
+    // Who hears, on the engine's thread, that the windows have not answered
+    // for 10 s and that they answer again (the journal); stderr hears too.
+    void setStallWatch(std::function<void(const QString& text, bool stalled)> told);
     // Who shows the calibration jog (the settings window, or none).
     void showJogIn(JogDisplay* display);
     // The motor angle as this window last showed it.
@@ -233,6 +238,11 @@ private:
     std::unique_ptr<TrackerEngine> engine_;
     std::unique_ptr<Mailbox> engineMailbox_;
     long double shownMotoraci_ = 0.0L;
+    // The windows' stall watch: this thread beats, the engine's looks.
+    std::unique_ptr<StallWatch> stallWatch_;
+    QTimer* stallPoll_ = nullptr;
+    std::function<void(const QString&, bool)> stallTold_; // the engine's thread's
+    void lookAtTheWindows();
     // The motor angle may change on every drive tick; it repaints at most 25
     // times a second.
     RepaintPacer* motorAnglePacer_ = nullptr;

@@ -24,7 +24,7 @@ struct ProgramOptions
     double simClockRate = 1.0;         // --sim-clock-rate: how much faster the program's clock runs
     QStringList simFaults;             // --sim-fault: names from simFaultNames(), as given
     double motorWatch = 0.0;           // --motor-watch: seconds without a reed change; 0 = off
-    double driveGuard = 0.5;           // --drive-guard: seconds the windows' thread may be silent
+    double driveGuard = 0.5;           // --drive-guard: seconds the tracker's thread may be silent
     bool unattended = false;           // --unattended: automatic run waits through the night
     std::optional<int> heartbeat;      // --heartbeat dN: the data line the monitor toggles
     double simWatchdog = 0.0;          // --sim-watchdog: seconds the heartbeat may stand; 0 = off

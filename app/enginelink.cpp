@@ -10,6 +10,7 @@
 #include "toolkit/handlerguard.h"
 #include "toolkit/mailbox.h"
 #include "toolkit/quietset.h"
+#include "toolkit/stallwatch.h"
 #include "toolkit/statuspanels.h"
 #include "toolkit/statusreports.h"
 #include "tracker/calibrationjog.h"
@@ -23,10 +24,15 @@
 #include <QTimeEdit>
 #include <QTimer>
 
+#include <cstdio>
+#include <variant>
+
 namespace {
 
 // The fast values reach the windows at most this often: 25 times a second.
 constexpr std::chrono::milliseconds kShowInterval{40};
+// How often the windows beat and the engine's thread looks for the beat.
+constexpr std::chrono::seconds kStallLook{1};
 
 } // namespace
 
@@ -48,12 +54,39 @@ void Tanaf::makeEngine()
     inputs_->setReadingWatch(
         [relay = relay_.get()](const SunReading& reading) { relay->showReading(reading); });
     engine_ = std::make_unique<TrackerEngine>(services_, *inputs_, *relay_, *statusReports_);
-    engine_->moveToThread(services_.engineThread);
+    // The windows beat once a second; the engine's thread looks once a second
+    // whether they still do.
+    stallWatch_ = std::make_unique<StallWatch>();
+    auto* beat = new QTimer(this);
+    beat->setInterval(kStallLook);
+    connect(beat, &QTimer::timeout, this, [watch = stallWatch_.get()] { watch->beat(); });
+    beat->start();
+    stallPoll_ = new QTimer(engine_.get());
+    stallPoll_->setInterval(kStallLook);
+    connect(stallPoll_, &QTimer::timeout, engine_.get(), [this] { lookAtTheWindows(); });
+    // Made before the move, as the engine's child: it moves with it.
     engineMailbox_ = std::make_unique<Mailbox>(engine_.get());
+    engine_->moveToThread(services_.engineThread);
     auto* pacer = new QTimer(this);
     pacer->setInterval(kShowInterval);
     connect(pacer, &QTimer::timeout, this, [relay = relay_.get()] { relay->showLatest(); });
     pacer->start();
+}
+
+void Tanaf::setStallWatch(std::function<void(const QString& text, bool stalled)> told)
+{
+    toEngine([this, told = std::move(told)] { stallTold_ = told; });
+}
+
+void Tanaf::lookAtTheWindows()
+{
+    const std::optional<WindowsStallChange> change = stallWatch_->poll();
+    if (!change)
+        return;
+    const QString text = windowsStallText(*change);
+    std::fprintf(stderr, "zenitra: %s\n", text.toUtf8().constData());
+    if (stallTold_)
+        stallTold_(text, std::holds_alternative<WindowsStalled>(*change));
 }
 
 bool Tanaf::engineOnItsThread() const
@@ -97,6 +130,7 @@ bool Tanaf::retireEngine()
         // Its thread did not end: the engine is not ours to destroy. The
         // lines are off through the drive guard already.
         std::fputs("zenitra: the tracker's thread did not stop within 1 s\n", stderr);
+        (void)engineMailbox_.release();
         (void)engine_.release();
         return false;
     }

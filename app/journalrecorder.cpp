@@ -101,10 +101,8 @@ JournalRecorder::JournalRecorder(JournalWriter& writer, Tanaf& window, const Clo
     : QObject(parent), writer_(writer), window_(window), clock_(clock)
 {
     // Everything the recorder reads is the engine's: it runs on the engine's
-    // thread, after each handler there and for each report from anywhere.
-    TrackerEngine& engine = window_.engine();
-    connect(&engine, &TrackerEngine::handled, this, &JournalRecorder::afterHandler,
-            Qt::DirectConnection);
+    // thread, after each handler there and for each report from anywhere,
+    // from its set-up there on (the mailbox hands this object over whole).
     window_.toEngine([this] { setUp(); });
 }
 
@@ -112,6 +110,8 @@ void JournalRecorder::setUp()
 {
     TrackerEngine& engine = window_.engine();
     last_ = runSnapshotOf(engine, true);
+    connect(&engine, &TrackerEngine::handled, this, &JournalRecorder::afterHandler,
+            Qt::DirectConnection);
     window_.statusReports().setWatch([this](const void* cause, const QString* text, bool again) {
         std::optional<QString> told;
         if (text != nullptr)
@@ -154,6 +154,11 @@ void JournalRecorder::programStarted(const QString& text)
         write(JournalEvent::ProgramStart, text);
         notePlace();
     });
+}
+
+void JournalRecorder::windowsStall(const QString& text, bool stalled)
+{
+    write(stalled ? JournalEvent::Report : JournalEvent::ReportEnd, text);
 }
 
 void JournalRecorder::programEndedInExit(const QString& how)

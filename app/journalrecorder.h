@@ -39,6 +39,9 @@ public:
 
     // "Zenitra 0.1.0; port: ...; seçenekler: ..."; then the place in use.
     void programStarted(const QString& text);
+    // The windows' thread stopped answering, or answers again: `text` says
+    // which. On the engine's thread.
+    void windowsStall(const QString& text, bool stalled);
     // How the program ended.
     void programEnded(const QString& how);
     // How it ended inside exit(), with the tracker's thread still running.

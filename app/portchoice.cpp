@@ -1,5 +1,7 @@
 #include "app/portchoice.h"
 
+#include "toolkit/mailbox.h"
+
 #include "port/lines.h"
 
 #include "app/commandline.h"
@@ -106,14 +108,13 @@ void PortChoice::wakeForStatusChanges(SimulatedTracker& simulator)
     wakeTimer_->setTimerType(Qt::PreciseTimer);
     QObject::connect(wakeTimer_.get(), &QTimer::timeout, wakeTimer_.get(),
                      [&simulator] { simulator.catchUp(); });
-    simulator.setWaker([timer = wakeTimer_.get(), windows = std::this_thread::get_id()](
-                           std::optional<std::chrono::nanoseconds> in) {
-        if (std::this_thread::get_id() == windows)
-            setWakeTimer(timer, in);
-        else
-            QMetaObject::invokeMethod(
-                timer, [timer, in] { setWakeTimer(timer, in); }, Qt::QueuedConnection);
-    });
+    // The tracker's thread and the drive guard's reach the simulator too: the
+    // timer is set on this one, through a mailbox of its own.
+    auto* toTimer = new Mailbox(wakeTimer_.get());
+    simulator.setWaker(
+        [timer = wakeTimer_.get(), toTimer](std::optional<std::chrono::nanoseconds> in) {
+            toTimer->runOrPost([timer, in] { setWakeTimer(timer, in); });
+        });
 }
 
 void applySimFault(SimulatedTracker& simulator, const QString& name)

@@ -19,11 +19,13 @@
 #include "toolkit/dialogs.h"
 #include "toolkit/errors.h"
 #include "toolkit/scaledclock.h"
+#include "toolkit/statusreports.h"
 #include "tracker/enginethread.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <cstdio>
 #include <optional>
@@ -55,6 +57,9 @@ std::unique_ptr<JournalWriter> openJournal(const ProgramOptions& options)
         *options.journal, [] { return QDate::currentDate(); }, keepDays));
 }
 
+// How long status panel 1 tells a refused real-time priority.
+constexpr std::chrono::seconds kPriorityWordTime{10};
+
 QString portText(const ProgramOptions& options)
 {
     if (options.portDevice)
@@ -69,6 +74,20 @@ QString startText(const ProgramOptions& options)
     return QStringLiteral("Zenitra %1; port: %2; seçenekler: %3")
         .arg(QStringLiteral(ZENITRA_VERSION), portText(options),
              QCoreApplication::arguments().mid(1).join(u' '));
+}
+
+// The tracker's and the drive guard's threads run at a real-time priority
+// where the system allows it; a refusal is told once, on stderr and for a
+// while in status panel 1 (and so in the journal), and tracking goes on.
+void tellPriority(const RealtimeOutcome& outcome, Tanaf& window)
+{
+    StatusReports& reports = window.statusReports();
+    if (outcome.granted)
+        return;
+    static const char cause = 0;
+    std::fprintf(stderr, "zenitra: %s\n", outcome.refusal.toUtf8().constData());
+    reports.raise(&cause, outcome.refusal);
+    QTimer::singleShot(kPriorityWordTime, &window, [&reports] { reports.clear(&cause); });
 }
 
 } // namespace
@@ -142,6 +161,9 @@ int runProgram(ZenitraApplication& app, const ProgramOptions& options, const Pro
                 recorder->nameCause(&*failureWatch, JournalEvent::PortFailure,
                                     JournalEvent::PortRecovered);
             recorder->programStarted(startText(options));
+            windows.main().setStallWatch([&recorder](const QString& text, bool stalled) {
+                recorder->windowsStall(text, stalled);
+            });
             exitRow.emplace(*recorder);
         }
         const auto endRow = [&recorder, &exitRow](int endStatus) {
@@ -149,6 +171,7 @@ int runProgram(ZenitraApplication& app, const ProgramOptions& options, const Pro
             if (recorder)
                 recorder->programEnded(programEndText(endStatus));
         };
+        tellPriority(engineThread.priority(), windows.main());
         // A signal that came while a box of the start was open ended only
         // that box's loop: the program ends without showing its window.
         if (termination.terminating()) {

@@ -162,7 +162,7 @@ void StopSignals::act(DriveGuard& guard, int signalNumber)
         guard.holdOffToTheEnd();
         takeDefaultAction(signalNumber);
     } else if (among(kTerminalStops, signalNumber)) {
-        // Held off until the windows' thread has stopped every run, which
+        // Held off until the tracker's thread has stopped every run, which
         // its next monitor tick does; a thread that is blocked does it once
         // it runs again, and until then no write of it switches a line on.
         guard.holdOff({GuardHold::Cause::TerminalStop, {}, signalNumber});

@@ -30,7 +30,7 @@ class DriveGuard;
 // (ThreadSignalStack).
 //
 // The handlers of the first two groups only hand the signal to the guard's
-// thread, which acts on it whatever the windows' thread is doing. Without a
+// thread, which acts on it whatever the tracker's thread is doing. Without a
 // guard (the benchmarks leave it out) SIGQUIT and SIGXCPU switch the lines off
 // through EmergencyOff, and the terminal stops keep their default.
 class StopSignals
@@ -42,9 +42,9 @@ public:
     static constexpr std::array kCrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
     // How long after a termination signal the guard ends the program itself
-    // when the windows' thread has not ended it by then.
+    // when the tracker's thread has not ended it by then.
     static constexpr std::chrono::milliseconds kEndLimit{1500};
-    // How long a terminal stop waits for the windows' thread to stop every
+    // How long a terminal stop waits for the tracker's thread to stop every
     // run before the program stops; a blocked thread stops them once it
     // runs again, the lines held off until then.
     static constexpr std::chrono::milliseconds kStopNoteLimit{200};

@@ -113,7 +113,7 @@ void DriveGuard::writeByte(std::uint16_t port, std::uint8_t value)
 {
     const std::lock_guard lock(portMutex_);
     const HolderMark mark(portHolder_);
-    // Held off: no drive line, and no heartbeat, until the windows' thread
+    // Held off: no drive line, and no heartbeat, until the tracker's thread
     // has taken note.
     const std::uint8_t stop = inner_.stopMask();
     if (port == kDataPort && holding_.load() && (value & stop) != 0)
@@ -233,7 +233,7 @@ void DriveGuard::wake(unsigned char byte) noexcept
     errno = savedErrno;
 }
 
-// The holds are set before the lines go off: a write of the windows' thread
+// The holds are set before the lines go off: a write of the tracker's thread
 // that gets the lock after the guard's off write then finds them set.
 void DriveGuard::hold(const std::optional<GuardHold>& hold, bool toTheEnd)
 {
@@ -337,7 +337,7 @@ void DriveGuard::watch()
     }
     if (endAt && now >= *endAt) {
         holdOffToTheEnd();
-        // Nothing that could wait on the windows' thread (stdio, the
+        // Nothing that could wait on the tracker's thread (stdio, the
         // exit handlers): that thread is what did not end the program.
         ::_exit(endStatus);
     }
@@ -368,7 +368,7 @@ void DriveGuard::tripIfSilent(nanoseconds now, nanoseconds lastAlive)
 }
 
 // The next moment anything can be due: the end of the guard time since the
-// windows' thread last answered while a drive line is on; otherwise a look a
+// tracker's thread last answered while a drive line is on; otherwise a look a
 // guard time on, which is soon enough for a drive switched on since.
 nanoseconds DriveGuard::nextWake() const
 {

@@ -13,18 +13,18 @@
 #include <optional>
 #include <thread>
 
-// Why the guard holds the drive lines off until the windows' thread has taken
+// Why the guard holds the drive lines off until the tracker's thread has taken
 // note of it.
 struct GuardHold
 {
     enum class Cause
     {
-        Stall,        // the windows' thread stopped answering while a drive line was on
+        Stall,        // the tracker's thread stopped answering while a drive line was on
         TerminalStop, // the program was stopped from its terminal (Ctrl+Z and the like)
     };
 
     Cause cause = Cause::Stall;
-    // Stall: how long the windows' thread did not answer, from its last
+    // Stall: how long the tracker's thread did not answer, from its last
     // monitor tick to the moment holdToNote() gave the hold (to the guard's
     // act while nobody has asked).
     std::chrono::nanoseconds silence{0};
@@ -33,23 +33,23 @@ struct GuardHold
 };
 
 // The drive guard: stands between the windows and the port backend, on a
-// thread of its own, so that the motor stops even when the windows' thread
+// thread of its own, so that the motor stops even when the tracker's thread
 // cannot stop it (blocked in a system call, stuck in a long handler, stopped
 // by a signal it cannot act on).
 //
-// Every backend call of the windows' thread passes through it under one lock;
-// so do the guard's own. The monitor tick tells it that the windows' thread is
+// Every backend call of the tracker's thread passes through it under one lock;
+// so do the guard's own. The monitor tick tells it that the tracker's thread is
 // alive (alive()). While a drive line is on and no such word has come for the
 // guard time, the guard switches both drive lines off itself, the usual way
 // (read, d0 and d1 off, the rest written back as read), and holds them off:
 // every later write that would switch a drive line on goes out with both
-// off, until the windows' thread has taken note (holdToNote(), holdNoted()).
+// off, until the tracker's thread has taken note (holdToNote(), holdNoted()).
 // While both drive lines are off it never acts, so an idle program that
 // stalls is left alone.
 //
 // It also carries the signals the program turns into stops (post()) to its
 // own thread, where the signal action runs, and can end the program itself
-// when the windows' thread does not (endAfter()).
+// when the tracker's thread does not (endAfter()).
 //
 // The lock is only ever held for one backend call, and no backend call
 // blocks. Where the guard cannot have it within a few milliseconds (the
@@ -86,19 +86,19 @@ public:
     // The backend's: the guard switches off what the backend's way out does.
     std::uint8_t stopMask() const override { return inner_.stopMask(); }
 
-    // The windows' thread, on every monitor tick: it is alive. A word that
+    // The tracker's thread, on every monitor tick: it is alive. A word that
     // comes a guard time or more after the last one while a drive line is on
     // trips the guard as its own thread would, whichever of the two runs
     // first after a freeze of the whole program.
     void alive();
-    // The hold the windows' thread has not taken note of yet, if any.
+    // The hold the tracker's thread has not taken note of yet, if any.
     std::optional<GuardHold> holdToNote();
-    // The windows' thread has stopped every run for the hold holdToNote()
+    // The tracker's thread has stopped every run for the hold holdToNote()
     // gave: writes may switch a drive line on again, unless the program is
     // ending (holdOffToTheEnd()) or a newer hold has come since.
     void holdNoted();
 
-    // Both drive lines off now, held off until the windows' thread has taken
+    // Both drive lines off now, held off until the tracker's thread has taken
     // note of `hold`. Any thread but a signal handler.
     void holdOff(const GuardHold& hold);
     // Both drive lines off now, held off until the program ends.
@@ -107,11 +107,11 @@ public:
     // and every run has stopped until the operator starts one again.
     void holdUntilReleased();
     void release();
-    // Waits, at most `limit`, until the windows' thread has taken note of
-    // every hold; false if it has not by then. Not on the windows' thread.
+    // Waits, at most `limit`, until the tracker's thread has taken note of
+    // every hold; false if it has not by then. Not on the tracker's thread.
     bool waitUntilNoted(std::chrono::milliseconds limit) const;
     // If the program still runs `delay` from now: both drive lines off, then
-    // _exit(status) from the guard's thread, whatever the windows' thread is
+    // _exit(status) from the guard's thread, whatever the tracker's thread is
     // doing.
     void endAfter(std::chrono::nanoseconds delay, int status);
 
@@ -128,7 +128,7 @@ public:
     RealtimeOutcome priority() const;
 
     std::chrono::nanoseconds guardTime() const { return guardTime_; }
-    // How often the guard has found the windows' thread silent with a drive
+    // How often the guard has found the tracker's thread silent with a drive
     // line on.
     int trips() const { return trips_.load(); }
 
@@ -153,12 +153,12 @@ private:
     // The thread that holds portMutex_, none while nobody does.
     std::atomic<std::thread::id> portHolder_{};
 
-    // What the windows' thread and the guard's share without that lock.
+    // What the tracker's thread and the guard's share without that lock.
     std::atomic<bool> driveOn_{false};           // the data port as last seen
     std::atomic<std::int64_t> lastAlive_;        // ns of the clock, at the last monitor tick
     std::atomic<bool> holding_{false};           // writes go out with both drive lines off
     std::atomic<bool> holdingToTheEnd_{false};   // ... until the program ends
-    std::atomic<bool> holdPending_{false};       // a hold the windows' thread has not noted
+    std::atomic<bool> holdPending_{false};       // a hold the tracker's thread has not noted
     std::atomic<bool> heldUntilReleased_{false}; // ... or until release()
     std::atomic<int> trips_{0};
 

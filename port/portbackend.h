@@ -7,9 +7,9 @@
 // backend's readByte and writeByte. Neither may fail or block: they run on
 // every 1 ms tick.
 //
-// Two threads reach a backend: the windows' thread, for every tick and
+// Two threads reach a backend: the tracker's thread, for every tick and
 // handler, and the drive guard's, which switches the drive lines off when the
-// windows' thread has stopped answering. They never do so at the same time:
+// tracker's thread has stopped answering. They never do so at the same time:
 // the program hands the windows the guard, which passes every call on under
 // one lock (see DriveGuard).
 class PortBackend

@@ -58,9 +58,9 @@ public:
 // Once open, no operation throws or waits: the ticks call them every
 // millisecond. A failing ioctl is remembered in lastError(), a failed read
 // returns the last byte known for that port (0 before any), and the next call
-// tries again. The windows' thread and the drive guard's reach it in turn,
+// tries again. The tracker's thread and the drive guard's reach it in turn,
 // under the guard's lock; the failure watch reads the failures from the
-// windows' thread, so they have a lock of their own.
+// tracker's thread, so they have a lock of their own.
 class PpdevPort : public PortBackend, public FailingPort
 {
 public:

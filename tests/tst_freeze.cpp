@@ -73,7 +73,7 @@ void answerQuestions(Tanaf& w, SimulatedTracker& simulator)
 {
     auto* questions = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &w);
     auto waiting = std::make_shared<std::vector<int>>(); // ticks still to run, per question
-    QObject::connect(questions, &QSocketNotifier::activated, &w, [=] {
+    QObject::connect(questions, &QSocketNotifier::activated, &w, [=, &w] {
         char bytes[64];
         const ssize_t count = ::read(STDIN_FILENO, bytes, sizeof bytes);
         if (count <= 0) {
@@ -83,28 +83,34 @@ void answerQuestions(Tanaf& w, SimulatedTracker& simulator)
             QCoreApplication::exit(0);
             return;
         }
+        // The questions wait on the engine's thread, which counts its ticks.
         for (ssize_t i = 0; i < count; ++i) {
             if (bytes[i] == '\n')
-                waiting->push_back(kTicksBeforeAnswer);
+                w.toEngine([waiting] { waiting->push_back(kTicksBeforeAnswer); });
         }
     });
+    // The engine's state is read on its thread, after its own handler; the
+    // panel's text on the windows' thread, which tells the parent.
     QObject::connect(
-        &w.engine(), &TrackerEngine::handled, &w,
+        &w.engine(), &TrackerEngine::handled, &w.engine(),
         [=, &w, &simulator](TrackerEngine::Handler handler) {
             if (handler != TrackerEngine::Handler::Monitor || waiting->empty())
                 return;
             if (--waiting->front() > 0)
                 return;
             waiting->erase(waiting->begin());
-            const QJsonObject answer{
-                {QStringLiteral("panel1"), w.Durum->panelText(1)},
+            QJsonObject answer{
                 {QStringLiteral("motor"), double(w.engine().motoraci)},
                 {QStringLiteral("panel"), simulator.trueAngle()},
                 {QStringLiteral("running"), w.engine().runUnderWay()},
                 {QStringLiteral("driving"), simulator.forwardDrive() || simulator.backwardDrive()},
             };
-            tellParent(QJsonDocument(answer).toJson(QJsonDocument::Compact));
-        });
+            w.toWindows([&w, answer]() mutable {
+                answer.insert(QStringLiteral("panel1"), w.Durum->panelText(1));
+                tellParent(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+            });
+        },
+        Qt::DirectConnection);
 }
 
 // The program with a manual run from home toward 150°, a minute's travel.

@@ -2,7 +2,7 @@
 
 #include <QThread>
 
-Mailbox::Mailbox(QObject* receiver) : receiver_(receiver)
+Mailbox::Mailbox(QObject* receiver) : QObject(receiver)
 {
 }
 
@@ -17,9 +17,8 @@ void Mailbox::post(std::function<void()> work)
         wake = !wakeQueued_;
         wakeQueued_ = true;
     }
-    if (wake && receiver_)
-        QMetaObject::invokeMethod(
-            receiver_, [this] { runPending(); }, Qt::QueuedConnection);
+    if (wake)
+        QMetaObject::invokeMethod(this, "runPending", Qt::QueuedConnection);
 }
 
 void Mailbox::runOrPost(std::function<void()> work)
@@ -32,7 +31,7 @@ void Mailbox::runOrPost(std::function<void()> work)
 
 bool Mailbox::onReceiverThread() const
 {
-    return receiver_ && receiver_->thread() == QThread::currentThread();
+    return thread() == QThread::currentThread();
 }
 
 void Mailbox::runPending()

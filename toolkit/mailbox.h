@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 
 #include <deque>
 #include <functional>
@@ -9,18 +8,20 @@
 
 // Work handed to the thread of one receiving object, run there in the order it
 // was posted. The hand-over is our own mutex, so that ThreadSanitizer sees it
-// (Qt's own event queue is not instrumented); a queued call is only the
-// wake-up, and one wake-up carries every piece posted before it runs.
+// (Qt's own event queue is not instrumented): the wake-up is a queued call of
+// a slot by name, which carries nothing, and one wake-up runs every piece
+// posted before it. The mailbox is a child of its receiver, so it follows the
+// receiver to another thread, and goes with it.
 //
 // Posted from the receiver's own thread, work still waits for the wake-up:
 // `runOrPost` runs it at once there instead.
-class Mailbox
+class Mailbox : public QObject
 {
+    Q_OBJECT
+
 public:
     explicit Mailbox(QObject* receiver);
-    ~Mailbox();
-    Mailbox(const Mailbox&) = delete;
-    Mailbox& operator=(const Mailbox&) = delete;
+    ~Mailbox() override;
 
     // From any thread.
     void post(std::function<void()> work);
@@ -29,13 +30,13 @@ public:
     // Whether the caller is on the receiver's thread.
     bool onReceiverThread() const;
 
+public slots:
     // Runs what has been posted so far, on the receiver's thread: the wake-up
     // does this, and so may a thread that is about to stop.
     void runPending();
 
 private:
-    QPointer<QObject> receiver_;
     std::mutex mutex_;
-    std::deque<std::function<void()>> pending_;
-    bool wakeQueued_ = false;
+    std::deque<std::function<void()>> pending_; // under the mutex
+    bool wakeQueued_ = false;                   // under the mutex
 };

@@ -2,16 +2,18 @@
 
 #include "toolkit/mailbox.h"
 #include "toolkit/signalstack.h"
-#include "toolkit/windowtimer.h"
 #include "tracker/trackerengine.h"
 
 #include <QDeadlineTimer>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <memory>
 
 EngineThread::EngineThread(RealtimeOutcome guard, QObject* parent)
-    : QThread(parent), guard_(std::move(guard))
+    : QThread(parent), guard_(std::move(guard)), priority_(asked_.get_future().share())
 {
     setObjectName(QStringLiteral("zenitra-engine"));
 }
@@ -27,10 +29,9 @@ EngineThread::~EngineThread()
     }
 }
 
-std::optional<RealtimeOutcome> EngineThread::priority() const
+RealtimeOutcome EngineThread::priority() const
 {
-    const std::lock_guard lock(mutex_);
-    return priority_;
+    return priority_.get();
 }
 
 bool EngineThread::retire(TrackerEngine& engine, Mailbox& toEngine, QThread* home,
@@ -38,24 +39,30 @@ bool EngineThread::retire(TrackerEngine& engine, Mailbox& toEngine, QThread* hom
 {
     if (!isRunning())
         return true;
-    toEngine.post([this, &engine, home] {
+    // The hand-back is a promise of our own, so that ThreadSanitizer sees the
+    // engine's last writes on its thread before the first of this one.
+    auto handedBack = std::make_shared<std::promise<void>>();
+    std::future<void> back = handedBack->get_future();
+    toEngine.post([this, &engine, home, handedBack] {
         // Nothing ticks once the engine has left its thread: every run's
-        // timer and the monitor stop here, where they were started.
+        // timer, the monitor and whatever else ticks with the engine stop
+        // here, where they were started.
         engine.stopEveryRun();
-        engine.guvenliktmr->setEnabled(false);
+        for (QTimer* timer : engine.findChildren<QTimer*>())
+            timer->stop();
         engine.moveToThread(home);
+        handedBack->set_value();
         quit();
     });
-    return wait(QDeadlineTimer(limit));
+    const QDeadlineTimer deadline(limit);
+    if (back.wait_for(limit) != std::future_status::ready)
+        return false;
+    return wait(deadline);
 }
 
 void EngineThread::run()
 {
     const ThreadSignalStack signalStack;
-    const RealtimeOutcome outcome = askRealtimePriorityBelow(kEngineRealtimePriority, guard_);
-    {
-        const std::lock_guard lock(mutex_);
-        priority_ = outcome;
-    }
+    asked_.set_value(askRealtimePriorityBelow(kEngineRealtimePriority, guard_));
     exec();
 }

@@ -6,8 +6,7 @@
 
 #include <chrono>
 #include <functional>
-#include <mutex>
-#include <optional>
+#include <future>
 
 class Mailbox;
 class TrackerEngine;
@@ -28,8 +27,8 @@ public:
     // does not end then ends the program with kStuckStatus.
     ~EngineThread() override;
 
-    // What the thread was given, once it has started.
-    std::optional<RealtimeOutcome> priority() const;
+    // What the thread was given: waits until it has asked.
+    RealtimeOutcome priority() const;
 
     // Stops the engine's timers on its thread, hands the engine back to
     // `home`'s thread and ends the loop; waits at most `limit` for the thread
@@ -47,6 +46,6 @@ protected:
 
 private:
     const RealtimeOutcome guard_;
-    mutable std::mutex mutex_;
-    std::optional<RealtimeOutcome> priority_;
+    std::promise<RealtimeOutcome> asked_;
+    std::shared_future<RealtimeOutcome> priority_;
 };

@@ -95,7 +95,7 @@ void watchMotor(TrackerEngine& engine, const LineSnapshot& lines)
     reports.raise(&watch, motorWatchStopText());
 }
 
-// The tick's first job: the word to the drive guard that the windows' thread
+// The tick's first job: the word to the drive guard that the tracker's thread
 // is alive. A hold the guard put on the lines while the thread did not answer
 // (or while the program was stopped) is taken note of here: every run stops,
 // as after a motor-watch stop, and nothing resumes, automatic run included.

@@ -11,7 +11,7 @@ struct GuardHold;
 // The motor watch: a drive line on while the reed line did not move.
 QString motorWatchStopText();
 
-// The drive guard: the windows' thread did not answer while a drive line was
+// The drive guard: the tracker's thread did not answer while a drive line was
 // on (the reed changes of that time were not counted), or the program was
 // stopped from its terminal.
 QString guardHoldText(const GuardHold& hold);

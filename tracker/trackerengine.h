@@ -237,7 +237,7 @@ private:
     MotorWatch motorWatch_;
     LineSnapshot lastLines_;
     bool bothDrivesFound_ = false;
-    // How deep in the engine's handlers the windows' thread is: only the
+    // How deep in the engine's handlers the tracker's thread is: only the
     // outermost tells `handled` (a stop of every run inside the monitor's tick
     // is the monitor's).
     int handlerDepth_ = 0;
