@@ -46,4 +46,3 @@ private:
     bool inBatch_ = false;
     bool shownInBatch_[3] = {false, false, false};
 };
-
