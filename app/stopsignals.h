@@ -42,7 +42,7 @@ public:
     static constexpr std::array kCrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
     // How long after a termination signal the guard ends the program itself
-    // when the tracker's thread has not ended it by then.
+    // when the windows' thread has not ended it by then.
     static constexpr std::chrono::milliseconds kEndLimit{1500};
     // How long a terminal stop waits for the tracker's thread to stop every
     // run before the program stops; a blocked thread stops them once it

@@ -5,7 +5,7 @@
 // A real port that can fail while the program runs (an adapter pulled out, a
 // line taken away): its operations never throw into a tick, they count the
 // failures and remember the latest, and the port-failure watch reads them from
-// the tracker's thread.
+// the windows' thread.
 class FailingPort
 {
 public:

@@ -60,7 +60,7 @@ public:
 // returns the last byte known for that port (0 before any), and the next call
 // tries again. The tracker's thread and the drive guard's reach it in turn,
 // under the guard's lock; the failure watch reads the failures from the
-// tracker's thread, so they have a lock of their own.
+// windows' thread, so they have a lock of their own.
 class PpdevPort : public PortBackend, public FailingPort
 {
 public:
