@@ -176,6 +176,17 @@ constexpr bool sanitized()
 #endif
 }
 
+// ThreadSanitizer's own work at the end (its reports, its shadow memory)
+// takes a second or more of its own after the guard has ended the program.
+constexpr std::chrono::seconds kEndLimit
+{
+#if defined(__SANITIZE_THREAD__)
+    5
+#else
+    2
+#endif
+};
+
 enum class Kind
 {
     Terminate,    // exit status 128 + N
@@ -693,7 +704,7 @@ std::optional<Outcome> TestWaysOut::runOnce(bool automatic, const WayOut& way, i
             QVERIFY2(*outcome.offAfter <= 50ms,
                      qPrintable(
                          QStringLiteral("off %1 ms after the signal").arg(ms(*outcome.offAfter))));
-            QVERIFY2(endedAfter <= 2s, "the program took longer than 2 s to end");
+            QVERIFY2(endedAfter <= kEndLimit, "the program took too long to end");
         }();
     }
     return outcome;

@@ -166,7 +166,9 @@ QString formatClockTime(long double hours)
 
 QTime textToClockTime(const QString& text)
 {
-    static const QRegularExpression form(
+    // Never destroyed: the tracker's thread reads the sunrise and sunset on
+    // every tick, and may still be doing so while exit() destroys statics.
+    static const QRegularExpression& form = *new QRegularExpression(
         QStringLiteral(R"(^\s*(\d{1,2}):(\d{2})(?::(\d{2}))?(?:\s*([AaPp][Mm]))?\s*$)"));
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch())

@@ -1,5 +1,7 @@
 #include "tracker/enginethread.h"
 
+#include "port/lines.h"
+#include "port/services.h"
 #include "toolkit/mailbox.h"
 #include "toolkit/signalstack.h"
 #include "tracker/trackerengine.h"
@@ -50,6 +52,9 @@ bool EngineThread::retire(TrackerEngine& engine, Mailbox& toEngine, QThread* hom
         engine.stopEveryRun();
         for (QTimer* timer : engine.findChildren<QTimer*>())
             timer->stop();
+        // A drive that stopped with its timer has left its line as it was.
+        driveLinesOff(engine.services().port);
+        engine.noteDriveLinesOff();
         engine.moveToThread(home);
         handedBack->set_value();
         quit();

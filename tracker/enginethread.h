@@ -30,7 +30,8 @@ public:
     // What the thread was given: waits until it has asked.
     RealtimeOutcome priority() const;
 
-    // Stops the engine's timers on its thread, hands the engine back to
+    // Stops every run and the engine's timers on its thread, switches both
+    // drive lines off, hands the engine back to
     // `home`'s thread and ends the loop; waits at most `limit` for the thread
     // to end. Whether it ended: if not, the engine is still the thread's and
     // must not be touched.
