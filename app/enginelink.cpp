@@ -31,6 +31,8 @@ namespace {
 
 // The fast values reach the windows at most this often: 25 times a second.
 constexpr std::chrono::milliseconds kShowInterval{40};
+// Automatic run's reading is shown on every fifth of those: 5 times a second.
+constexpr int kReadingFrames = 5;
 // How often the windows beat and the engine's thread looks for the beat.
 constexpr std::chrono::seconds kStallLook{1};
 
@@ -69,7 +71,9 @@ void Tanaf::makeEngine()
     engine_->moveToThread(services_.engineThread);
     auto* pacer = new QTimer(this);
     pacer->setInterval(kShowInterval);
-    connect(pacer, &QTimer::timeout, this, [relay = relay_.get()] { relay->showLatest(); });
+    connect(pacer, &QTimer::timeout, this, [relay = relay_.get(), frame = 0]() mutable {
+        relay->showLatest(++frame % kReadingFrames == 0);
+    });
     pacer->start();
 }
 

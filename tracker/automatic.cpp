@@ -20,26 +20,22 @@ constexpr long double kNightThreshold = 200.0L;
 // by the daylight flag alone, which the monitor sets only once the sun is up
 // and clears at sunset, and which a sunset past midnight leaves set until
 // sunrise. Empty fields mean no calculation has been made yet.
-NightReturn nightReturnNow(const TrackerEngine& engine, const LineSnapshot& lines)
+NightReturn nightReturnNow(TrackerEngine& engine, const LineSnapshot& lines)
 {
     const QString sunrise = engine.inputs().sunriseText();
     const QString sunset = engine.inputs().sunsetText();
     if (sunrise.isEmpty() || sunset.isEmpty())
         return NightReturn::None;
-    return nightReturnOf(engine.gunduz,
-                         daylightClockOf(engine.inputs().clockTime(), sunrise, sunset),
-                         lines.s4 == '0');
+    return nightReturnOf(engine.gunduz, engine.daylightClock(), lines.s4 == '0');
 }
 
 // Whether a run that came home to wait for the morning may move the panel
 // again: the flag set inside the daylight window. The flag alone is not
 // enough, since a sunset past midnight the day before leaves it set until
 // sunrise.
-bool morningHasCome(const TrackerEngine& engine)
+bool morningHasCome(TrackerEngine& engine)
 {
-    const TrackerInputs& inputs = engine.inputs();
-    return engine.gunduz && inDaylightWindow(daylightClockOf(
-                                inputs.clockTime(), inputs.sunriseText(), inputs.sunsetText()));
+    return engine.gunduz && inDaylightWindow(engine.daylightClock());
 }
 
 } // namespace

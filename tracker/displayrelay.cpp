@@ -56,12 +56,14 @@ void DisplayRelay::showPulseCount(bool ileriyon, int darbesayac)
     });
 }
 
-void DisplayRelay::showLatest()
+void DisplayRelay::showLatest(bool reading)
 {
     Fast latest;
     {
         const std::lock_guard lock(mutex_);
         std::swap(latest, fast_);
+        if (!reading)
+            std::swap(latest.reading, fast_.reading);
     }
     if (latest.reading && showReading_)
         showReading_(*latest.reading);

@@ -39,8 +39,10 @@ public:
     {
         showReading_ = std::move(show);
     }
-    // Shows the fast values told since the last call.
-    void showLatest();
+    // Shows the fast values told since the last call; automatic run's
+    // reading only where `reading` says so (the windows take it less often:
+    // ten fields to paint, which change every tick at a fast program clock).
+    void showLatest(bool reading = true);
 
 private:
     struct Fast

@@ -41,8 +41,7 @@ void keepDaylight(TrackerEngine& engine)
         return;
     }
     try {
-        const DaylightClock clock =
-            daylightClockOf(engine.inputs().clockTime(), sunriseText, sunsetText);
+        const DaylightClock clock = engine.daylightClock();
         reports.clear(timesCause);
         engine.gunduz =
             nextGunduz(engine.gunduz, clock, [&engine] { return engine.targetAngle(); });

@@ -74,14 +74,33 @@ void TrackerEngine::FormCreate()
 long double TrackerEngine::targetAngle()
 {
     const QString text = inputs_.targetText();
+    // Read on every tick of three timers: converted again only when it changed.
+    if (parsedTarget_ && text == parsedTarget_->first) {
+        reports_.clear(&targetCause_);
+        return parsedTarget_->second;
+    }
     try {
         const long double target = zenitra::textToFloat(text);
+        parsedTarget_.emplace(text, target);
         reports_.clear(&targetCause_);
         return target;
     } catch (const zenitra::ConversionError& error) {
         reports_.raise(&targetCause_, error.text());
         throw ReportedError(error.text());
     }
+}
+
+DaylightClock TrackerEngine::daylightClock()
+{
+    const QString sunrise = inputs_.sunriseText();
+    const QString sunset = inputs_.sunsetText();
+    // The monitor asks a thousand times a second: the texts are converted
+    // again only when they changed (a text that is no time throws each time).
+    if (!parsedTimes_ || parsedTimes_->sunrise != sunrise || parsedTimes_->sunset != sunset)
+        parsedTimes_ = ParsedTimes{sunrise, sunset, daylightClockOf(QTime(0, 0), sunrise, sunset)};
+    DaylightClock clock = parsedTimes_->clock;
+    clock.now = zenitra::hoursOf(inputs_.clockTime());
+    return clock;
 }
 
 void TrackerEngine::showMotorAngle()

@@ -2,12 +2,16 @@
 
 #include "port/lines.h"
 #include "port/mechanics.h"
+#include "tracker/daylight.h"
 #include "tracker/linewatch.h"
 #include "tracker/motorwatch.h"
 
 #include <QObject>
 #include <QString>
 #include <QTime>
+
+#include <optional>
+#include <utility>
 
 class CalibrationJog;
 struct Services;
@@ -145,6 +149,9 @@ public:
     // that does not convert is reported in status panel 1 until it converts
     // again, and thrown as a ReportedError.
     long double targetAngle();
+    // The clock time with the sunrise and sunset texts, as the daylight rule
+    // reads them; throws zenitra::invalidTime for a text that is no time.
+    DaylightClock daylightClock();
     // Shows motoraci.
     void showMotorAngle();
 
@@ -256,6 +263,16 @@ private:
     bool portFailureOffWritten_ = false; // an off write has reached the port since
     const char portFailureCause_ = 0;
     const char jogMovedCause_ = 0;
+    // The last target text and sunrise and sunset texts converted, and what
+    // they converted to.
+    std::optional<std::pair<QString, long double>> parsedTarget_;
+    struct ParsedTimes
+    {
+        QString sunrise;
+        QString sunset;
+        DaylightClock clock;
+    };
+    std::optional<ParsedTimes> parsedTimes_;
 };
 
 // Why a run does not start now: the text of the box.
