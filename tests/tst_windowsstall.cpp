@@ -136,6 +136,7 @@ void watchAndBlock(Tanaf& w, SimulatedTracker& simulator, Run run)
         bool forward = false;
         int forwardMoves = 0;
         std::optional<nanoseconds> idleSince;
+        std::optional<nanoseconds> drivingSince;
         bool resetClicked = false;
         std::optional<nanoseconds> unblocked;
         bool shown = false;
@@ -149,10 +150,15 @@ void watchAndBlock(Tanaf& w, SimulatedTracker& simulator, Run run)
             tellParent("panel1=" + s.panel.toUtf8());
         }
         const nanoseconds now = steadyNow();
-        if (simulator.forwardDrive() || simulator.backwardDrive())
+        if (simulator.forwardDrive() || simulator.backwardDrive()) {
             s.idleSince.reset();
-        else if (!s.idleSince)
-            s.idleSince = now;
+            if (!s.drivingSince)
+                s.drivingSince = now;
+        } else {
+            s.drivingSince.reset();
+            if (!s.idleSince)
+                s.idleSince = now;
+        }
         if (simulator.forwardDrive() && !s.forward)
             ++s.forwardMoves;
         s.forward = simulator.forwardDrive();
@@ -164,7 +170,9 @@ void watchAndBlock(Tanaf& w, SimulatedTracker& simulator, Run run)
                 s.resetClicked = true;
                 w.resetbtnClick(w.resetbtn);
             }
-            if (!blockNow(run, simulator, s.forwardMoves))
+            // On a while: the state log, to the millisecond, has it on before the block.
+            if (!s.drivingSince || now - *s.drivingSince < 50ms ||
+                !blockNow(run, simulator, s.forwardMoves))
                 return;
             tellParent("block=" + QByteArray::number(qint64(steadyNow().count())));
             std::this_thread::sleep_for(kBlock);
