@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -95,9 +96,12 @@ inline int runChildProgram(int argc, char* argv[], int skip,
 struct StateLogLine
 {
     std::chrono::nanoseconds at{0}; // on the steady clock
+    QDateTime clock;                // the program's; invalid where the line has none
     double angle = 0.0;
-    bool driving = false;  // d0 or d1 on
-    bool powerCut = false; // the watchdog has cut the motor's power (--sim-watchdog)
+    bool forward = false;     // d0 on
+    bool driving = false;     // d0 or d1 on
+    bool backwardEnd = false; // s4: the home end switch closed
+    bool powerCut = false;    // the watchdog has cut the motor's power (--sim-watchdog)
 };
 
 // The log's lines, its t counted from t0: the simulator's start time, which
@@ -107,17 +111,19 @@ inline std::vector<StateLogLine> readStateLog(const QString& path, std::chrono::
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    static const QRegularExpression form(
-        QStringLiteral(R"(^t=(\S+) clock=\S* angle=(\S+) d0=(\d) d1=(\d) (?:.* power=(\d))?)"));
+    static const QRegularExpression form(QStringLiteral(
+        R"(^t=(\S+) clock=(\S*) angle=(\S+) d0=(\d) d1=(\d) s3=\d s4=(\d)(?:.* power=(\d))?)"));
     std::vector<StateLogLine> lines;
     for (const QByteArray& text : file.readAll().split('\n')) {
         const QRegularExpressionMatch m = form.match(QString::fromLatin1(text));
         if (!m.hasMatch())
             continue;
         const std::chrono::duration<double> t(m.captured(1).toDouble());
+        const bool forward = m.captured(4) == u'1';
         lines.push_back({t0 + std::chrono::duration_cast<std::chrono::nanoseconds>(t),
-                         m.captured(2).toDouble(), m.captured(3) == u'1' || m.captured(4) == u'1',
-                         m.captured(5) == u'0'});
+                         QDateTime::fromString(m.captured(2), Qt::ISODate),
+                         m.captured(3).toDouble(), forward, forward || m.captured(5) == u'1',
+                         m.captured(6) == u'1', m.captured(7) == u'0'});
     }
     return lines;
 }
