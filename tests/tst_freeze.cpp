@@ -90,27 +90,32 @@ void answerQuestions(Tanaf& w, SimulatedTracker& simulator)
         }
     });
     // The engine's state is read on its thread, after its own handler; the
-    // panel's text on the windows' thread, which tells the parent.
-    QObject::connect(
-        &w.engine(), &TrackerEngine::handled, &w.engine(),
-        [=, &w, &simulator](TrackerEngine::Handler handler) {
-            if (handler != TrackerEngine::Handler::Monitor || waiting->empty())
-                return;
-            if (--waiting->front() > 0)
-                return;
-            waiting->erase(waiting->begin());
-            QJsonObject answer{
-                {QStringLiteral("motor"), double(w.engine().motoraci)},
-                {QStringLiteral("panel"), simulator.trueAngle()},
-                {QStringLiteral("running"), w.engine().runUnderWay()},
-                {QStringLiteral("driving"), simulator.forwardDrive() || simulator.backwardDrive()},
-            };
-            w.toWindows([&w, answer]() mutable {
-                answer.insert(QStringLiteral("panel1"), w.Durum->panelText(1));
-                tellParent(QJsonDocument(answer).toJson(QJsonDocument::Compact));
-            });
-        },
-        Qt::DirectConnection);
+    // panel's text on the windows' thread, which tells the parent. Connected
+    // from the engine's thread, through its mailbox, so that the slot's
+    // captures are handed over where ThreadSanitizer sees it.
+    w.toEngine([=, &w, &simulator] {
+        QObject::connect(
+            &w.engine(), &TrackerEngine::handled, &w.engine(),
+            [=, &w, &simulator](TrackerEngine::Handler handler) {
+                if (handler != TrackerEngine::Handler::Monitor || waiting->empty())
+                    return;
+                if (--waiting->front() > 0)
+                    return;
+                waiting->erase(waiting->begin());
+                QJsonObject answer{
+                    {QStringLiteral("motor"), double(w.engine().motoraci)},
+                    {QStringLiteral("panel"), simulator.trueAngle()},
+                    {QStringLiteral("running"), w.engine().runUnderWay()},
+                    {QStringLiteral("driving"),
+                     simulator.forwardDrive() || simulator.backwardDrive()},
+                };
+                w.toWindows([&w, answer]() mutable {
+                    answer.insert(QStringLiteral("panel1"), w.Durum->panelText(1));
+                    tellParent(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+                });
+            },
+            Qt::DirectConnection);
+    });
 }
 
 // The program with a manual run from home toward 150°, a minute's travel.
