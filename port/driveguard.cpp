@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <system_error>
 
 using std::chrono::nanoseconds;
@@ -43,6 +44,11 @@ bool tryLockFor(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds li
     }
     return true;
 }
+
+// How long the lock-free off waits, at most, for a write of another thread
+// that is under way: 200 pauses of 0.1 ms.
+constexpr int kInFlightWaits = 200;
+constexpr std::chrono::nanoseconds kInFlightPause{100'000};
 
 // Names the thread that holds the port lock while it lives: made just after
 // the lock is taken, gone just before it is let go.
@@ -128,6 +134,23 @@ void DriveGuard::switchDriveLinesOffNow() noexcept
     holdingToTheEnd_.store(true);
     holding_.store(true);
     inner_.switchDriveLinesOffNow();
+    // Another thread's write may have passed the hold's check already and be
+    // on its way to the port: it marks itself the lock's holder before that
+    // check, so once no other holder is left, the off goes out once more.
+    // Bounded, and never waiting on this thread itself (a signal that came
+    // inside one of its own port calls).
+    const std::thread::id self = std::this_thread::get_id();
+    bool inFlight = false;
+    for (int i = 0; i < kInFlightWaits; ++i) {
+        const std::thread::id holder = portHolder_.load();
+        if (holder == std::thread::id() || holder == self)
+            break;
+        inFlight = true;
+        const timespec pause{0, kInFlightPause.count()};
+        ::nanosleep(&pause, nullptr);
+    }
+    if (inFlight)
+        inner_.switchDriveLinesOffNow();
 }
 
 void DriveGuard::alive()
