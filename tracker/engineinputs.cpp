@@ -46,7 +46,8 @@ void EngineInputs::takeInputsAndCalculate()
     time_ = QTime(now.time().hour(), now.time().minute(), now.time().second());
     if (!place_)
         throw zenitra::HandlerError(placeError_);
-    const bool changed = feed_.update(QDateTime(date_, time_));
+    // The feed cuts the moment to whole seconds itself.
+    const bool changed = feed_.update(now);
     const SunReading& reading = *feed_.reading();
     // Each tick reports in status panel 1, never in a box that would stop its
     // timer; the report stays until a calculation finds a sunrise and a
