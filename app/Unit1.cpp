@@ -55,17 +55,23 @@ constexpr int kFieldHeight = 21;
 
 const QStringList& timeZoneItems()
 {
-    // The stored items, blanks and abbreviations included: the calculation
-    // takes the leading signed number of whichever is picked.
+    // The offsets in use, west to east. The whole hours keep their stored
+    // items, blanks and abbreviations included: the calculation takes the
+    // leading signed offset of whichever is picked.
     static const QStringList items{
-        QStringLiteral("-12"),          QStringLiteral("-11"),        QStringLiteral("-10"),
-        QStringLiteral("-09"),          QStringLiteral("-08  (PST)"), QStringLiteral("-07  (MST)"),
-        QStringLiteral("-06   (CST) "), QStringLiteral("-05  (EST)"), QStringLiteral("-04  "),
-        QStringLiteral("-03  "),        QStringLiteral("-02 "),       QStringLiteral("-01"),
-        QStringLiteral("00"),           QStringLiteral("+01"),        QStringLiteral("+02"),
-        QStringLiteral("+03"),          QStringLiteral("+04"),        QStringLiteral("+05"),
-        QStringLiteral("+06"),          QStringLiteral("+07"),        QStringLiteral("+08"),
-        QStringLiteral("+09"),          QStringLiteral("+10"),        QStringLiteral("+11"),
+        QStringLiteral("-12"),        QStringLiteral("-11"),          QStringLiteral("-10"),
+        QStringLiteral("-09:30"),     QStringLiteral("-09"),          QStringLiteral("-08  (PST)"),
+        QStringLiteral("-07  (MST)"), QStringLiteral("-06   (CST) "), QStringLiteral("-05  (EST)"),
+        QStringLiteral("-04  "),      QStringLiteral("-03:30"),       QStringLiteral("-03  "),
+        QStringLiteral("-02 "),       QStringLiteral("-01"),          QStringLiteral("00"),
+        QStringLiteral("+01"),        QStringLiteral("+02"),          QStringLiteral("+03"),
+        QStringLiteral("+03:30"),     QStringLiteral("+04"),          QStringLiteral("+04:30"),
+        QStringLiteral("+05"),        QStringLiteral("+05:30"),       QStringLiteral("+05:45"),
+        QStringLiteral("+06"),        QStringLiteral("+06:30"),       QStringLiteral("+07"),
+        QStringLiteral("+08"),        QStringLiteral("+08:45"),       QStringLiteral("+09"),
+        QStringLiteral("+09:30"),     QStringLiteral("+10"),          QStringLiteral("+10:30"),
+        QStringLiteral("+11"),        QStringLiteral("+12"),          QStringLiteral("+12:45"),
+        QStringLiteral("+13"),        QStringLiteral("+14"),
     };
     return items;
 }
@@ -490,7 +496,7 @@ void Tanaf::FormCreate(QObject* /*Sender*/)
             stallPoll_->start();
     });
     selectQuietly(yeredit, 0);
-    selectQuietly(saatdilimiedit, 14);
+    selectQuietly(saatdilimiedit, saatdilimiedit->findText(QStringLiteral("+02")));
     selectQuietly(gunisigiedit, 1);
     setTimeQuietly(saatedit, services_.clock.timeOfDay());
     handOverClock();

@@ -130,7 +130,7 @@ using std::chrono::nanoseconds;
 const QDateTime kAfternoon(QDate(2024, 6, 21), QTime(14, 0, 0));
 const QString kLatitude = QStringLiteral("39.93");
 const QString kLongitude = QStringLiteral("32.86");
-constexpr int kZoneItem = 14;      // "+02"
+const char* const kZoneItem = "+02";
 constexpr int kDaylightSaving = 1; // the window's default
 
 // How long an operation may take to get going before its figures are given up.
@@ -281,7 +281,8 @@ public:
         addSimulationControl(window, tracker_);
         setText(window.enlemedit, kLatitude);
         setText(window.boylamedit, kLongitude);
-        selectQuietly(window.saatdilimiedit, kZoneItem);
+        selectQuietly(window.saatdilimiedit,
+                      window.saatdilimiedit->findText(QLatin1String(kZoneItem)));
         selectQuietly(window.gunisigiedit, kDaylightSaving);
         if (journal) {
             journal_ = std::make_unique<BenchJournal>();

@@ -81,8 +81,9 @@ void checkPlace(const JournalRow& row, QByteArrayView input)
     if (!back)
         fail("a place read does not write back as a place", input);
     // The text keeps four decimals of a degree, half a last one either way.
-    if (back->name != place->name || back->zone != place->zone ||
-        back->daylightSaving != place->daylightSaving ||
+    if (back->name != place->name || back->zoneMinutes != place->zoneMinutes ||
+        back->daylightSavingMinutes != place->daylightSavingMinutes ||
+        back->zoneName != place->zoneName ||
         std::abs(back->latitude - place->latitude) > 0.0000501 ||
         std::abs(back->longitude - place->longitude) > 0.0000501)
         fail(qPrintable(QStringLiteral("a place read writes back as another place: ") + row.text +

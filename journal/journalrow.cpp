@@ -1,5 +1,7 @@
 #include "journal/journalrow.h"
 
+#include "toolkit/zoneoffset.h"
+
 #include <QDir>
 #include <QList>
 #include <QRegularExpression>
@@ -242,31 +244,42 @@ QString placeText(const JournalPlace& place)
 {
     QString name = place.name;
     name.replace(u';', u' ');
-    return QStringLiteral("yer=%1; enlem=%2; boylam=%3; saat dilimi=%4; yaz saati=%5")
-        .arg(name)
-        .arg(place.latitude, 0, 'f', 4)
-        .arg(place.longitude, 0, 'f', 4)
-        .arg(place.zone)
-        .arg(place.daylightSaving);
+    QString text = QStringLiteral("yer=%1; enlem=%2; boylam=%3; saat dilimi=%4; yaz saati=%5")
+                       .arg(name)
+                       .arg(place.latitude, 0, 'f', 4)
+                       .arg(place.longitude, 0, 'f', 4)
+                       .arg(offsetText(place.zoneMinutes), offsetText(place.daylightSavingMinutes));
+    if (!place.zoneName.isEmpty())
+        text += QStringLiteral("; bölge=") + QString(place.zoneName).replace(u';', u' ');
+    return text;
 }
 
 std::optional<JournalPlace> placeOf(QStringView text)
 {
+    // An offset is "+05:30" as written now, or a whole number of hours as
+    // earlier versions wrote it.
     static const QRegularExpression form(
         QStringLiteral("^yer=([^;]*); enlem=(-?[0-9]{1,2}(?:\\.[0-9]{1,6})?); "
                        "boylam=(-?[0-9]{1,3}(?:\\.[0-9]{1,6})?); "
-                       "saat dilimi=(-?[0-9]{1,2}); yaz saati=(-?[0-9])$"));
+                       "saat dilimi=([+-]?[0-9]{1,2}(?::[0-9]{2})?); "
+                       "yaz saati=([+-]?[0-9]{1,2}(?::[0-9]{2})?)(?:; bölge=([^;]+))?$"));
     const QRegularExpressionMatch match = form.match(text.toString());
     if (!match.hasMatch())
+        return std::nullopt;
+    const std::optional<int> zone = zoneMinutesOfText(match.capturedView(4));
+    const std::optional<int> daylightSaving = zoneMinutesOfText(match.capturedView(5));
+    if (!zone || !daylightSaving)
         return std::nullopt;
     JournalPlace place;
     place.name = match.captured(1);
     place.latitude = match.captured(2).toDouble();
     place.longitude = match.captured(3).toDouble();
-    place.zone = match.captured(4).toInt();
-    place.daylightSaving = match.captured(5).toInt();
+    place.zoneMinutes = *zone;
+    place.daylightSavingMinutes = *daylightSaving;
+    place.zoneName = match.captured(6);
     if (std::abs(place.latitude) > 90.0 || std::abs(place.longitude) > 180.0 ||
-        std::abs(place.zone) > 14)
+        std::abs(place.zoneMinutes) > kZoneMinutesHighest ||
+        std::abs(place.daylightSavingMinutes) > kDaylightSavingMinutesHighest)
         return std::nullopt;
     return place;
 }

@@ -91,9 +91,15 @@ struct JournalPlace
     QString name;
     double latitude = 0.0;
     double longitude = 0.0;
-    int zone = 0;           // hours east of UTC
-    int daylightSaving = 0; // hours the clock runs ahead of zone time
+    int zoneMinutes = 0;           // minutes east of UTC
+    int daylightSavingMinutes = 0; // minutes the clock runs ahead of zone time
+    QString zoneName;              // the named zone the offsets came from; empty for offsets
+                                   // picked by hand
     bool operator==(const JournalPlace&) const = default;
 };
+// "yer=ANKARA; enlem=39.9300; boylam=32.8600; saat dilimi=+02:00; yaz saati=+01:00", with
+// "; bölge=Europe/Berlin" after it where a named zone gave the offsets. Rows
+// of whole hours as earlier versions wrote them ("saat dilimi=2; yaz saati=1")
+// read as well.
 QString placeText(const JournalPlace& place);
 std::optional<JournalPlace> placeOf(QStringView text);

@@ -1,8 +1,8 @@
 #include "solar/calculationinput.h"
 
-#include "solar/resulttexts.h"
 #include "toolkit/errors.h"
 #include "toolkit/numbers.h"
+#include "toolkit/zoneoffset.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ gunesgirdisi calculationInput(const CalculationInputTexts& texts)
 {
     gunesgirdisi girdi{};
     girdi.tarih = texts.date;
-    girdi.saatdilimi = zoneOfItem(texts.zoneItem);
+    girdi.saatdilimi = hoursOfMinutes(zoneMinutesOfItem(texts.zoneItem));
     girdi.boylam = zenitra::textToFloat(texts.longitude);
     if (!longitudeOnTheGlobe(girdi.boylam))
         throw outOfRange("Boylam", kLongitudeLimit, texts.longitude);

@@ -4,6 +4,7 @@
 #include "solar/resulttexts.h"
 #include "toolkit/errors.h"
 #include "toolkit/numbers.h"
+#include "toolkit/zoneoffset.h"
 
 #include <QCommandLineParser>
 #include <QDate>
@@ -24,7 +25,9 @@ result as its main window shows it.
 Options:
   --date YYYY-MM-DD   calendar date
   --time HH:MM[:SS]   clock time of day, 24-hour, including daylight saving
-  --zone Z            time zone, whole hours east of universal time, -12 to +11
+  --zone Z            time zone east of universal time, -12:00 to +14:00, in
+                      whole hours (+2, -8) or with minutes (+05:30, +05:45,
+                      -03:30)
   --dst D             daylight saving: hours the clock runs ahead, 0, 1 or 2
   --lat LATITUDE      latitude in degrees, north positive, -90 to 90
   --lon LONGITUDE     longitude in degrees, east positive, -180 to 180
@@ -183,6 +186,17 @@ int wholeArgument(const Arguments& arguments, const char* name, int lowest, int 
     return *value;
 }
 
+// A zone offset in use, in minutes east of universal time.
+int zoneArgument(const Arguments& arguments)
+{
+    const QString text = arguments.required("zone");
+    const std::optional<int> minutes = zoneMinutesOfText(text);
+    if (!minutes || !zoneOffsetInUse(*minutes))
+        badValue("zone", text,
+                 "an offset from -12:00 to +14:00 in whole, half or three-quarter hours");
+    return *minutes;
+}
+
 // A latitude or longitude in degrees, on the globe or refused as not `expected`.
 long double degreesArgument(const Arguments& arguments, const char* name, const QLocale& locale,
                             bool (*onTheGlobe)(long double), const char* expected)
@@ -233,8 +247,7 @@ Request requestOf(const QStringList& args)
             arguments.forbid(name, "without --csv");
         girdi.saat = clockArgument(arguments, "time", true) / 3600.0L;
     }
-    girdi.saatdilimi =
-        wholeArgument(arguments, "zone", -12, 11, "a whole number of hours from -12 to +11");
+    girdi.saatdilimi = hoursOfMinutes(zoneArgument(arguments));
     girdi.gunisigi = wholeArgument(arguments, "dst", 0, 2, "0, 1 or 2");
     girdi.enlem = degreesArgument(arguments, "lat", request.locale, latitudeOnTheGlobe,
                                   "a latitude from -90 to 90");

@@ -10,12 +10,12 @@
 // What the calculation is asked.
 struct gunesgirdisi
 {
-    QDate tarih;            // calendar date
-    long double saat = 0;   // clock time of day T, hours (whole seconds)
-    int saatdilimi = 0;     // zone Z, hours east of universal time
-    int gunisigi = 0;       // daylight saving D: hours the clock runs ahead of zone time
-    long double enlem = 0;  // latitude, degrees, north positive
-    long double boylam = 0; // longitude, degrees, east positive
+    QDate tarih;                // calendar date
+    long double saat = 0;       // clock time of day T, hours (whole seconds)
+    long double saatdilimi = 0; // zone Z, hours east of universal time (+5.5 for +05:30)
+    long double gunisigi = 0;   // daylight saving D: hours the clock runs ahead of zone time
+    long double enlem = 0;      // latitude, degrees, north positive
+    long double boylam = 0;     // longitude, degrees, east positive
 };
 
 // Whether the sun rises and sets on that day.

@@ -49,20 +49,3 @@ QList<NamedText> namedResultTexts(const gunessonucu& sonuc, const QLocale& local
             {"saataciedit", t.saataciedit},
             {"ogleyuksekligi", zenitra::formatFixed3(sonuc.ogleyuksekligi, locale)}};
 }
-
-int zoneOfItem(const QString& item)
-{
-    qsizetype end = 0;
-    if (end < item.size() && (item[end] == u'+' || item[end] == u'-'))
-        ++end;
-    const qsizetype digitsFrom = end;
-    while (end < item.size() && item[end] >= u'0' && item[end] <= u'9')
-        ++end;
-    if (end == digitsFrom)
-        throw zenitra::invalidInteger(item);
-    bool ok = false;
-    const int zone = item.left(end).toInt(&ok, 10);
-    if (!ok) // more digits than an int holds
-        throw zenitra::invalidInteger(item);
-    return zone;
-}

@@ -40,9 +40,3 @@ struct NamedText
 // batmaz or dogmaz), the ten fields in the order the window writes them, and
 // "ogleyuksekligi" with "%3.3f".
 QList<NamedText> namedResultTexts(const gunessonucu& sonuc, const QLocale& locale = QLocale());
-
-// The time zone of an item of the zone list: an optional "+" or "-" and the
-// digits after it; whatever follows the digits ("  (PST)") is ignored.
-// "-08  (PST)" gives -8, "00" gives 0, "+02" gives 2. Throws
-// invalidInteger(item) when no digits stand there.
-int zoneOfItem(const QString& item);

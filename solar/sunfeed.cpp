@@ -3,6 +3,7 @@
 #include "solar/calculationinput.h"
 #include "toolkit/clock.h"
 #include "toolkit/numbers.h"
+#include "toolkit/zoneoffset.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ SunPlace sunPlaceOfFields(const QString& zoneItem, const QString& longitude,
         {QDate(2000, 1, 1), zoneItem, longitude, latitude, daylightSaving, QTime(0, 0)});
     return {.latitude = girdi.enlem,
             .longitude = girdi.boylam,
-            .zone = girdi.saatdilimi,
-            .daylightSaving = girdi.gunisigi};
+            .zoneMinutes = zoneMinutesOfItem(zoneItem),
+            .daylightSavingMinutes = int(girdi.gunisigi) * 60};
 }
 
 SunFeed::SunFeed(const QLocale& locale) : locale_(locale)
@@ -56,8 +57,8 @@ bool SunFeed::update(const QDateTime& now)
     gunesgirdisi girdi;
     girdi.tarih = date;
     girdi.saat = zenitra::hoursOf(time);
-    girdi.saatdilimi = place_->zone;
-    girdi.gunisigi = place_->daylightSaving;
+    girdi.saatdilimi = hoursOfMinutes(place_->zoneMinutes);
+    girdi.gunisigi = hoursOfMinutes(place_->daylightSavingMinutes);
     girdi.enlem = place_->latitude;
     girdi.boylam = place_->longitude;
 

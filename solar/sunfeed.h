@@ -17,10 +17,10 @@ class Clock;
 // main window's fields give them.
 struct SunPlace
 {
-    long double latitude = 0;  // degrees, north positive
-    long double longitude = 0; // degrees, east positive
-    int zone = 0;              // hours east of universal time
-    int daylightSaving = 0;    // hours the clock runs ahead of zone time
+    long double latitude = 0;      // degrees, north positive
+    long double longitude = 0;     // degrees, east positive
+    int zoneMinutes = 0;           // minutes east of universal time (+330 for +05:30)
+    int daylightSavingMinutes = 0; // minutes the clock runs ahead of zone time
 
     bool operator==(const SunPlace&) const = default;
 };

@@ -21,8 +21,8 @@ struct Inputs
 {
     QDate date{2007, 6, 21};
     QTime time{14, 30, 0};
-    int zoneIndex = 14; // "+02"
-    int dstIndex = 1;   // "1"
+    QString zoneItem = QStringLiteral("+02");
+    int dstIndex = 1; // "1"
     QString latitude = QStringLiteral("40");
     QString longitude = QStringLiteral("30");
 };
@@ -81,7 +81,7 @@ void TestCommand::enter(const Inputs& in) const
     const QSignalBlocker timeBlock(w.saatedit);
     w.tarihedit->setDate(in.date);
     w.saatedit->setTime(in.time);
-    w.saatdilimiedit->setCurrentIndex(in.zoneIndex);
+    w.saatdilimiedit->setCurrentIndex(w.saatdilimiedit->findText(in.zoneItem));
     w.gunisigiedit->setCurrentIndex(in.dstIndex);
     w.enlemedit->setText(in.latitude);
     w.boylamedit->setText(in.longitude);
@@ -109,7 +109,7 @@ void TestCommand::resultsInBothLocales_data()
     // A zone item with an abbreviation: only its leading number counts. The
     // sun is then below the horizon, a little east of north.
     Inputs pst;
-    pst.zoneIndex = 4; // "-08  (PST)"
+    pst.zoneItem = QStringLiteral("-08  (PST)");
     pst.dstIndex = 0;
     QTest::newRow("PST item") << kPointLocale << pst
                               << QStringList{"7.286",  "-26.204", "23.449",  "06:31 PM", "09:31 AM",

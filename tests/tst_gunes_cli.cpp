@@ -66,6 +66,8 @@ private slots:
     void quotesNothingItDoesNotHaveTo();
     void azimuthOnThePolesSide_data();
     void azimuthOnThePolesSide();
+    void zonesWithMinutes_data();
+    void zonesWithMinutes();
     void refusesBadArguments_data();
     void refusesBadArguments();
     void takesEveryPlaceOnTheGlobe_data();
@@ -199,6 +201,55 @@ void TestGunesCli::azimuthOnThePolesSide()
         QVERIFY2(out.contains(line), qPrintable(r.out));
 }
 
+void TestGunesCli::zonesWithMinutes_data()
+{
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("wholeZone"); // a whole-hour zone whose clock reads `wholeTime`
+    QTest::addColumn<QString>("wholeTime"); // at the same instant
+
+    QTest::newRow("+05:30") << "+05:30"
+                            << "12:30"
+                            << "+5"
+                            << "12:00";
+    QTest::newRow("+05:45") << "+05:45"
+                            << "12:45"
+                            << "+5"
+                            << "12:00";
+    QTest::newRow("-03:30") << "-03:30"
+                            << "11:30"
+                            << "-3"
+                            << "12:00";
+    QTest::newRow("-09:30") << "-09:30"
+                            << "11:30"
+                            << "-9"
+                            << "12:00";
+}
+
+// At the same instant and place the sun stands where it stands, whichever
+// zone's clock reads the time: only the clock times shift, by the minutes.
+void TestGunesCli::zonesWithMinutes()
+{
+    QFETCH(QString, zone);
+    QFETCH(QString, time);
+    QFETCH(QString, wholeZone);
+    QFETCH(QString, wholeTime);
+    auto sun = [](const QString& z, const QString& t) {
+        const Run r = run({"--date", "2027-03-21", "--time", t, "--zone", z, "--dst", "0", "--lat",
+                           "27.7", "--lon", "85.3"});
+        QStringList lines = split(r.out);
+        lines.removeIf([](const QString& line) {
+            return !line.startsWith(u"Altitudeaciedit") && !line.startsWith(u"azimuthaciedit") &&
+                   !line.startsWith(u"saataciedit") && !line.startsWith(u"deklinasyonaciedit");
+        });
+        return std::pair(r.status, lines);
+    };
+    const auto withMinutes = sun(zone, time);
+    QCOMPARE(withMinutes.first, 0);
+    QCOMPARE(withMinutes.second.size(), 4);
+    QCOMPARE(withMinutes, sun(wholeZone, wholeTime));
+}
+
 void TestGunesCli::refusesBadArguments_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -225,11 +276,17 @@ void TestGunesCli::refusesBadArguments_data()
                              << "--time: '24:00' is not a time HH:MM[:SS]";
     QTest::newRow("one-digit hour")
         << with("--time", "9:30") << "--time: '9:30' is not a time HH:MM[:SS]";
-    QTest::newRow("zone +12") << with("--zone", "+12")
-                              << "--zone: '+12' is not a whole number of hours from -12 to +11";
-    QTest::newRow("zone with a name") << with("--zone", "-08  (PST)")
-                                      << "--zone: '-08  (PST)' is not a whole number of hours "
-                                         "from -12 to +11";
+    const char* const offsets =
+        "an offset from -12:00 to +14:00 in whole, half or three-quarter hours";
+    QTest::newRow("zone +14:30") << with("--zone", "+14:30")
+                                 << QStringLiteral("--zone: '+14:30' is not %1").arg(offsets);
+    QTest::newRow("zone -13") << with("--zone", "-13")
+                              << QStringLiteral("--zone: '-13' is not %1").arg(offsets);
+    QTest::newRow("zone a quarter past")
+        << with("--zone", "+05:15") << QStringLiteral("--zone: '+05:15' is not %1").arg(offsets);
+    QTest::newRow("zone with a name")
+        << with("--zone", "-08  (PST)")
+        << QStringLiteral("--zone: '-08  (PST)' is not %1").arg(offsets);
     QTest::newRow("dst 3") << with("--dst", "3") << "--dst: '3' is not 0, 1 or 2";
     QTest::newRow("latitude abc") << with("--lat", "abc")
                                   << "--lat: 'abc' is not a valid floating point value";

@@ -3,6 +3,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+Q_DECLARE_METATYPE(JournalPlace)
+
 namespace {
 
 JournalRow sampleRow()
@@ -31,7 +33,10 @@ private slots:
     void damagedAndForeignRowsAreRefused_data();
     void damagedAndForeignRowsAreRefused();
     void everyEventHasOneName();
+    void placesComeBack_data();
     void placesComeBack();
+    void placesOfEarlierVersions_data();
+    void placesOfEarlierVersions();
 };
 
 void TestJournalRow::rowsComeBackAsWritten_data()
@@ -136,18 +141,74 @@ void TestJournalRow::everyEventHasOneName()
     QCOMPARE(names.size(), static_cast<int>(JournalEvent::Sample) + 1);
 }
 
+void TestJournalRow::placesComeBack_data()
+{
+    QTest::addColumn<JournalPlace>("place");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("whole hours, a ';' in the name")
+        << JournalPlace{QStringLiteral("Şanlıurfa; merkez"), 37.1591, -38.7969, 180, 60, {}}
+        << "yer=Şanlıurfa  merkez; enlem=37.1591; boylam=-38.7969; saat dilimi=+03:00; "
+           "yaz saati=+01:00";
+    QTest::newRow("half hour west")
+        << JournalPlace{QStringLiteral("ST JOHN'S"), 47.5615, -52.7126, -210, 0, {}}
+        << "yer=ST JOHN'S; enlem=47.5615; boylam=-52.7126; saat dilimi=-03:30; yaz saati=+00:00";
+    QTest::newRow("three quarters, a named zone")
+        << JournalPlace{QStringLiteral("KATMANDU"),      27.7172, 85.324, 345, 0,
+                        QStringLiteral("Asia/Kathmandu")}
+        << "yer=KATMANDU; enlem=27.7172; boylam=85.3240; saat dilimi=+05:45; yaz saati=+00:00; "
+           "bölge=Asia/Kathmandu";
+}
+
 void TestJournalRow::placesComeBack()
 {
-    const JournalPlace place{QStringLiteral("Şanlıurfa; merkez"), 37.1591, -38.7969, 3, 1};
-    const QString text = placeText(place);
-    QCOMPARE(text, QStringLiteral("yer=Şanlıurfa  merkez; enlem=37.1591; boylam=-38.7969; "
-                                  "saat dilimi=3; yaz saati=1"));
+    QFETCH(JournalPlace, place);
+    QFETCH(QString, text);
+    QCOMPARE(placeText(place), text);
     JournalPlace expected = place;
-    expected.name = QStringLiteral("Şanlıurfa  merkez");
+    expected.name.replace(u';', u' ');
+    expected.longitude = QString::number(place.longitude, 'f', 4).toDouble();
     QCOMPARE(placeOf(text), std::optional(expected));
-    QVERIFY(!placeOf(QString(text).replace(QStringLiteral("37.1591"), QStringLiteral("97.1")))
-                 .has_value());
-    QVERIFY(!placeOf(QStringLiteral("yer=Ankara")).has_value());
+}
+
+void TestJournalRow::placesOfEarlierVersions_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("zoneMinutes"); // -1000: no place
+    QTest::addColumn<int>("daylightMinutes");
+
+    // Earlier versions wrote whole hours without a sign.
+    QTest::newRow("whole hours") << "yer=ANKARA; enlem=39.9300; boylam=32.8600; saat dilimi=2; "
+                                    "yaz saati=1"
+                                 << 120 << 60;
+    QTest::newRow("west") << "yer=X; enlem=0.0000; boylam=-120.0000; saat dilimi=-8; yaz saati=0"
+                          << -480 << 0;
+    QTest::newRow("latitude off the globe")
+        << "yer=X; enlem=97.1; boylam=0.0000; saat dilimi=2; yaz saati=1" << -1000 << 0;
+    QTest::newRow("zone beyond +14:00")
+        << "yer=X; enlem=0.0000; boylam=0.0000; saat dilimi=+15:00; yaz saati=+00:00" << -1000 << 0;
+    QTest::newRow("minutes of 60") << "yer=X; enlem=0.0000; boylam=0.0000; saat dilimi=+05:60; "
+                                      "yaz saati=+00:00"
+                                   << -1000 << 0;
+    QTest::newRow("daylight saving of 3 hours")
+        << "yer=X; enlem=0.0000; boylam=0.0000; saat dilimi=2; yaz saati=3" << -1000 << 0;
+    QTest::newRow("name alone") << "yer=Ankara" << -1000 << 0;
+}
+
+void TestJournalRow::placesOfEarlierVersions()
+{
+    QFETCH(QString, text);
+    QFETCH(int, zoneMinutes);
+    QFETCH(int, daylightMinutes);
+    const std::optional<JournalPlace> place = placeOf(text);
+    if (zoneMinutes == -1000) {
+        QVERIFY2(!place, qPrintable(text));
+        return;
+    }
+    QVERIFY2(place, qPrintable(text));
+    QCOMPARE(place->zoneMinutes, zoneMinutes);
+    QCOMPARE(place->daylightSavingMinutes, daylightMinutes);
+    QVERIFY(place->zoneName.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestJournalRow)

@@ -89,7 +89,6 @@ void TestMainWindow::startUpState()
     QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
     QCOMPARE(w.tarihedit->date(), QDate(2007, 6, 21));
     QCOMPARE(w.saatedit->time(), QTime(14, 30, 0));
-    QCOMPARE(w.saatdilimiedit->currentIndex(), 14);
     QCOMPARE(w.saatdilimiedit->currentText(), QStringLiteral("+02"));
     QCOMPARE(w.gunisigiedit->currentText(), QStringLiteral("1"));
     QCOMPARE(w.saataciedit->text(), QStringLiteral("0"));
@@ -222,9 +221,12 @@ void TestMainWindow::coloursFontsAndHints()
 void TestMainWindow::timeZoneItemsAreStoredExactly()
 {
     const QStringList expected{
-        "-12",   "-11",   "-10",  "-09", "-08  (PST)", "-07  (MST)", "-06   (CST) ", "-05  (EST)",
-        "-04  ", "-03  ", "-02 ", "-01", "00",         "+01",        "+02",          "+03",
-        "+04",   "+05",   "+06",  "+07", "+08",        "+09",        "+10",          "+11",
+        "-12",          "-11",        "-10",    "-09:30", "-09",    "-08  (PST)", "-07  (MST)",
+        "-06   (CST) ", "-05  (EST)", "-04  ",  "-03:30", "-03  ",  "-02 ",       "-01",
+        "00",           "+01",        "+02",    "+03",    "+03:30", "+04",        "+04:30",
+        "+05",          "+05:30",     "+05:45", "+06",    "+06:30", "+07",        "+08",
+        "+08:45",       "+09",        "+09:30", "+10",    "+10:30", "+11",        "+12",
+        "+12:45",       "+13",        "+14",
     };
     QStringList items;
     for (int i = 0; i < window().saatdilimiedit->count(); ++i)

@@ -1,6 +1,7 @@
 #include "solar/resulttexts.h"
 #include "toolkit/errors.h"
 #include "toolkit/numbers.h"
+#include "toolkit/zoneoffset.h"
 
 #include <QTest>
 
@@ -49,7 +50,10 @@ private slots:
     void formatClockTime();
     void textToClockTime_data();
     void textToClockTime();
-    void zoneOfEveryListItem();
+    void zoneOfItem_data();
+    void zoneOfItem();
+    void zoneOffsetTexts_data();
+    void zoneOffsetTexts();
     void zoneOfItemWithoutDigits_data();
     void zoneOfItemWithoutDigits();
 };
@@ -288,16 +292,32 @@ void TestNumbers::formatClockTime()
     QCOMPARE(zenitra::formatClockTime(hours), expected);
 }
 
-void TestNumbers::zoneOfEveryListItem()
+void TestNumbers::zoneOfItem_data()
 {
-    // The zone list as the main window holds it, blanks and names included.
-    const QStringList items{
-        "-12",   "-11",   "-10",  "-09", "-08  (PST)", "-07  (MST)", "-06   (CST) ", "-05  (EST)",
-        "-04  ", "-03  ", "-02 ", "-01", "00",         "+01",        "+02",          "+03",
-        "+04",   "+05",   "+06",  "+07", "+08",        "+09",        "+10",          "+11"};
-    QCOMPARE(items.size(), 24);
-    for (int i = 0; i < items.size(); ++i)
-        QCOMPARE(zoneOfItem(items[i]), i - 12);
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("minutes");
+
+    // Items as the main window holds them, blanks and names included.
+    QTest::newRow("-12") << "-12" << -720;
+    QTest::newRow("-09:30") << "-09:30" << -570;
+    QTest::newRow("PST") << "-08  (PST)" << -480;
+    QTest::newRow("CST, blanks both sides") << "-06   (CST) " << -360;
+    QTest::newRow("-04, trailing blanks") << "-04  " << -240;
+    QTest::newRow("-03:30") << "-03:30" << -210;
+    QTest::newRow("00") << "00" << 0;
+    QTest::newRow("+02") << "+02" << 120;
+    QTest::newRow("+05:30") << "+05:30" << 330;
+    QTest::newRow("+05:45") << "+05:45" << 345;
+    QTest::newRow("+12:45") << "+12:45" << 765;
+    QTest::newRow("+14") << "+14" << 840;
+    QTest::newRow("hours, then a word") << "+03 (TRT)" << 180;
+}
+
+void TestNumbers::zoneOfItem()
+{
+    QFETCH(QString, item);
+    QFETCH(int, minutes);
+    QCOMPARE(zoneMinutesOfItem(item), minutes);
 }
 
 void TestNumbers::zoneOfItemWithoutDigits_data()
@@ -311,17 +331,56 @@ void TestNumbers::zoneOfItemWithoutDigits_data()
     QTest::newRow("sign then blank") << "- 8";
     QTest::newRow("leading blank") << " 02";
     QTest::newRow("beyond int") << "+99999999999";
+    QTest::newRow("one digit of minutes") << "+05:3";
+    QTest::newRow("minutes of 60") << "+05:60";
 }
 
 void TestNumbers::zoneOfItemWithoutDigits()
 {
     QFETCH(QString, item);
     try {
-        zoneOfItem(item);
+        zoneMinutesOfItem(item);
         QFAIL("no error");
     } catch (const zenitra::ConversionError& error) {
         QCOMPARE(error.text(), QStringLiteral("'%1' is not a valid integer value").arg(item));
     }
+}
+
+void TestNumbers::zoneOffsetTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("minutes"); // -1000: refused
+    QTest::addColumn<bool>("inUse");
+
+    QTest::newRow("+05:30") << "+05:30" << 330 << true;
+    QTest::newRow("-03:30") << "-03:30" << -210 << true;
+    QTest::newRow("no sign, one digit") << "5:45" << 345 << true;
+    QTest::newRow("whole hours") << "+2" << 120 << true;
+    QTest::newRow("-12:00") << "-12:00" << -720 << true;
+    QTest::newRow("+14:00") << "+14:00" << 840 << true;
+    QTest::newRow("past +14") << "+14:30" << 870 << false;
+    QTest::newRow("before -12") << "-12:30" << -750 << false;
+    QTest::newRow("a quarter past") << "+05:15" << 315 << false;
+    QTest::newRow("a word after") << "-08 (PST)" << -1000 << false;
+    QTest::newRow("blank after") << "+02 " << -1000 << false;
+    QTest::newRow("colon alone") << "+02:" << -1000 << false;
+    QTest::newRow("zone name") << "Europe/Berlin" << -1000 << false;
+}
+
+void TestNumbers::zoneOffsetTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(int, minutes);
+    QFETCH(bool, inUse);
+    const std::optional<int> read = zoneMinutesOfText(text);
+    if (minutes == -1000) {
+        QVERIFY(!read);
+        return;
+    }
+    QCOMPARE(read, std::optional(minutes));
+    QCOMPARE(zoneOffsetInUse(minutes), inUse);
+    // What the journal writes reads back the same.
+    QCOMPARE(zoneMinutesOfText(offsetText(minutes)), std::optional(minutes));
 }
 
 void TestNumbers::textToClockTime_data()

@@ -87,8 +87,8 @@ QString describe(const gunesgirdisi& g)
     return QStringLiteral("%1 T=%2 Z=%3 D=%4 lat=%5 lon=%6")
         .arg(g.tarih.toString(Qt::ISODate))
         .arg(static_cast<double>(g.saat))
-        .arg(g.saatdilimi)
-        .arg(g.gunisigi)
+        .arg(static_cast<double>(g.saatdilimi))
+        .arg(static_cast<double>(g.gunisigi))
         .arg(static_cast<double>(g.enlem))
         .arg(static_cast<double>(g.boylam));
 }

@@ -74,8 +74,8 @@ constexpr double kClockRate = 600;
 constexpr double kMotorSpeed = 6;
 const QString kLatitude = QStringLiteral("39.93");
 const QString kLongitude = QStringLiteral("32.86");
-constexpr int kZoneHours = 2; // the window's zone and daylight saving at start
-constexpr int kDaylightSavingHours = 1;
+constexpr int kZoneMinutes = 120; // the window's zone and daylight saving at start
+constexpr int kDaylightSavingMinutes = 60;
 constexpr double kTolerance = 2.0; // the settings window's hassasiyet at start
 // How far past the tolerance the panel may fall behind the target, and how
 // far ahead of it it may stand: what the target climbs while a move gets
@@ -219,7 +219,7 @@ double targetAt(const QDateTime& when)
     static SunFeed feed = [] {
         SunFeed made;
         made.setPlace(
-            {kLatitude.toDouble(), kLongitude.toDouble(), kZoneHours, kDaylightSavingHours});
+            {kLatitude.toDouble(), kLongitude.toDouble(), kZoneMinutes, kDaylightSavingMinutes});
         return made;
     }();
     feed.update(when);

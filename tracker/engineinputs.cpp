@@ -71,7 +71,7 @@ JournalPlace journalPlaceOf(const QString& name, const SunPlace& place)
     row.name = name;
     row.latitude = double(place.latitude);
     row.longitude = double(place.longitude);
-    row.zone = place.zone;
-    row.daylightSaving = place.daylightSaving;
+    row.zoneMinutes = place.zoneMinutes;
+    row.daylightSavingMinutes = place.daylightSavingMinutes;
     return row;
 }

@@ -10,6 +10,7 @@
 #include "toolkit/windowplacement.h"
 #include "toolkit/windowshell.h"
 #include "toolkit/windowtimer.h"
+#include "toolkit/zoneoffset.h"
 
 #include <QBuffer>
 #include <QChart>
@@ -66,21 +67,20 @@ gunesgirdisi inputAt(QDate day, double hours, const JournalPlace& place)
     gunesgirdisi girdi;
     girdi.tarih = day;
     girdi.saat = hours;
-    girdi.saatdilimi = place.zone;
-    girdi.gunisigi = place.daylightSaving;
+    girdi.saatdilimi = hoursOfMinutes(place.zoneMinutes);
+    girdi.gunisigi = hoursOfMinutes(place.daylightSavingMinutes);
     girdi.enlem = place.latitude;
     girdi.boylam = place.longitude;
     return girdi;
 }
 
-// "ANKARA (enlem 39.93, boylam 32.86, saat dilimi +2, yaz saati 1)"
+// "ANKARA (enlem 39.93, boylam 32.86, saat dilimi +02:00, yaz saati +01:00)"
 QString placeDescription(const JournalPlace& place)
 {
     const QString name = place.name.trimmed().isEmpty() ? QStringLiteral("adsız yer") : place.name;
-    return QStringLiteral("%1 (enlem %2, boylam %3, saat dilimi %4%5, yaz saati %6)")
+    return QStringLiteral("%1 (enlem %2, boylam %3, saat dilimi %4, yaz saati %5)")
         .arg(name, QString::number(place.latitude), QString::number(place.longitude),
-             place.zone >= 0 ? QStringLiteral("+") : QString(), QString::number(place.zone),
-             QString::number(place.daylightSaving));
+             offsetText(place.zoneMinutes), offsetText(place.daylightSavingMinutes));
 }
 
 QLineSeries* makeLine(const QString& name, const QColor& colour, qreal width,
@@ -191,8 +191,8 @@ JournalPlace placeOfInputs(const DayChart::MainInputs& inputs, QDate day)
     place.name = inputs.place;
     place.latitude = double(girdi.enlem);
     place.longitude = double(girdi.boylam);
-    place.zone = girdi.saatdilimi;
-    place.daylightSaving = girdi.gunisigi;
+    place.zoneMinutes = zoneMinutesOfItem(texts.zoneItem);
+    place.daylightSavingMinutes = int(girdi.gunisigi) * 60;
     return place;
 }
 

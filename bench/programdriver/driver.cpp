@@ -129,7 +129,7 @@ void typePlace(Tanaf& w)
 {
     w.enlemedit->setText(QStringLiteral("39.93"));
     w.boylamedit->setText(QStringLiteral("32.86"));
-    w.saatdilimiedit->setCurrentIndex(14);
+    w.saatdilimiedit->setCurrentIndex(w.saatdilimiedit->findText(QStringLiteral("+02")));
     w.gunisigiedit->setCurrentIndex(1);
 }
 
@@ -149,7 +149,7 @@ int makeDay(const QString& path, const QDate day, qint64 bytes)
     text += formatJournalRow(start);
     JournalRow place = start;
     place.event = JournalEvent::Place;
-    place.text = placeText(JournalPlace{QStringLiteral("Ankara"), 39.93, 32.86, 2, 1});
+    place.text = placeText(JournalPlace{QStringLiteral("Ankara"), 39.93, 32.86, 120, 60, {}});
     text += formatJournalRow(place);
     const auto sampleAt = [day](double at) {
         JournalRow row;

@@ -12,6 +12,8 @@
 #include <QTime>
 #include <QTimeZone>
 
+#include "toolkit/zoneoffset.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,11 +23,11 @@
 // Ankara and İzmir, for a day's place and another one.
 inline JournalPlace ankara()
 {
-    return {QStringLiteral("ANKARA"), 39.93, 32.86, 2, 1};
+    return {QStringLiteral("ANKARA"), 39.93, 32.86, 120, 60, {}};
 }
 inline JournalPlace izmir()
 {
-    return {QStringLiteral("İZMİR"), 38.42, 27.14, 2, 1};
+    return {QStringLiteral("İZMİR"), 38.42, 27.14, 120, 60, {}};
 }
 
 // The sun at `place` on `day`, `hours` of its clock after midnight.
@@ -34,8 +36,8 @@ inline gunessonucu sunAt(const JournalPlace& place, QDate day, double hours)
     gunesgirdisi girdi;
     girdi.tarih = day;
     girdi.saat = hours;
-    girdi.saatdilimi = place.zone;
-    girdi.gunisigi = place.daylightSaving;
+    girdi.saatdilimi = hoursOfMinutes(place.zoneMinutes);
+    girdi.gunisigi = hoursOfMinutes(place.daylightSavingMinutes);
     girdi.enlem = place.latitude;
     girdi.boylam = place.longitude;
     return guneskonumu(girdi);

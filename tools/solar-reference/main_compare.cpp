@@ -12,9 +12,12 @@
 
 #include "noaasun.h"
 
+#include "solar/calculationinput.h"
 #include "solar/guneskonumu.h"
 
 #include <QDate>
+#include <QLocale>
+#include <QTime>
 
 #include <cmath>
 #include <cstdio>
@@ -25,18 +28,27 @@
 
 namespace {
 
+// A place as the main window's fields give it, and the offset of its clock
+// from universal time written out apart: the program's side reads the zone
+// item as the window reads it, NOAA's takes the minutes, so an item read
+// wrongly shows as a difference of the whole error.
 struct Place
 {
     const char* name;
     double latitude;
     double longitude;
-    int zone;
-    int daylightSaving;
+    const char* zoneItem;
+    const char* daylightSaving;
+    int clockMinutes; // the clock's minutes east of universal time, daylight saving included
 };
 
 constexpr Place kPlaces[] = {
-    {"Ankara", 39.93, 32.86, 2, 1},
-    {"Sydney", -33.87, 151.21, 10, 0},
+    {"Ankara", 39.93, 32.86, "+02", "1", 180},
+    {"Sydney", -33.87, 151.21, "+10", "0", 600},
+    {"Delhi", 28.61, 77.21, "+05:30", "0", 330},
+    {"Kathmandu", 27.72, 85.32, "+05:45", "0", 345},
+    {"St. John's", 47.56, -52.71, "-03:30", "0", -210},
+    {"Taiohae", -8.91, -140.10, "-09:30", "0", -570},
 };
 
 // The largest difference seen of one result, and where.
@@ -61,7 +73,7 @@ struct Largest
 // The clock's hours on the program's side for universal minutes of the day.
 double clockHours(double universalMinutes, const Place& place)
 {
-    return universalMinutes / 60 + place.zone + place.daylightSaving;
+    return (universalMinutes + place.clockMinutes) / 60;
 }
 
 double angleBetween(double a, double b)
@@ -69,15 +81,15 @@ double angleBetween(double a, double b)
     return std::remainder(a - b, 360.0);
 }
 
+// The calculation's input as the main window's command makes it from the
+// fields; the clock time keeps its fraction of a second, as the noon needs.
 gunesgirdisi inputAt(QDate date, double clockHoursOfDay, const Place& place)
 {
-    gunesgirdisi g;
-    g.tarih = date;
+    gunesgirdisi g = calculationInput({date, QString::fromUtf8(place.zoneItem),
+                                       QString::number(place.longitude, 'f', 2),
+                                       QString::number(place.latitude, 'f', 2),
+                                       QString::fromUtf8(place.daylightSaving), QTime(0, 0)});
     g.saat = clockHoursOfDay;
-    g.saatdilimi = place.zone;
-    g.gunisigi = place.daylightSaving;
-    g.enlem = place.latitude;
-    g.boylam = place.longitude;
     return g;
 }
 
@@ -94,7 +106,7 @@ void compare(const Place& place, int year, int step)
 
     for (QDate date(year, 1, 1); date.year() == year; date = date.addDays(1)) {
         const noaa::Day day{year, date.dayOfYear()};
-        const double offsetMinutes = 60.0 * (place.zone + place.daylightSaving);
+        const double offsetMinutes = place.clockMinutes;
 
         const double noon = noaa::solarNoon(day, place.longitude);
         const double noonYear = noaa::fractionalYear(day, noon);
@@ -132,8 +144,8 @@ void compare(const Place& place, int year, int step)
         }
     }
 
-    std::printf("%s (%.2f, %.2f, zone %+d, daylight saving %d), %d samples with the sun up:\n",
-                place.name, place.latitude, place.longitude, place.zone, place.daylightSaving,
+    std::printf("%s (%.2f, %.2f, zone %s, daylight saving %s), %d samples with the sun up:\n",
+                place.name, place.latitude, place.longitude, place.zoneItem, place.daylightSaving,
                 samples);
     for (const Largest* l :
          {&declination, &equationOfTime, &sunrise, &sunset, &altitude, &azimuth, &target}) {
@@ -158,6 +170,8 @@ int usage()
 
 int main(int argc, char* argv[])
 {
+    // The fields' numbers are written with a point, and read so.
+    QLocale::setDefault(QLocale::c());
     int year = 2026;
     int step = 20;
     for (int i = 1; i < argc; ++i) {
