@@ -7,6 +7,7 @@
 #include "port/lines.h"
 #include "port/services.h"
 #include "settings/ayar.h"
+#include "solar/calculationinput.h"
 #include "toolkit/clock.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/numbers.h"
@@ -18,6 +19,7 @@
 #include "toolkit/statusreports.h"
 #include "toolkit/windowshell.h"
 #include "toolkit/windowtimer.h"
+#include "toolkit/zoneoffset.h"
 #include "tracker/linewatch.h"
 #include "tracker/runcaptions.h"
 
@@ -32,8 +34,10 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimeEdit>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -306,6 +310,8 @@ void Tanaf::buildInputGroup()
     Label4 = makeLabel(girdiler, "Label4", QStringLiteral("Saat Dilimi"), 192, 16);
     saatdilimiedit = makePickList(girdiler, "saatdilimiedit", QRect(192, 32, 65, 21));
     saatdilimiedit->addItems(timeZoneItems());
+    // Last: the program clock's own zone, whose offsets follow summer time.
+    saatdilimiedit->addItem(kSystemZoneItem.toString());
 
     Label10 = makeLabel(girdiler, "Label10", QStringLiteral("Gün Iş. Yar."), 264, 16);
     gunisigiedit = makePickList(girdiler, "gunisigiedit", QRect(264, 32, 65, 21));
@@ -469,6 +475,8 @@ void Tanaf::connectHandlers()
     // Only the operator's pick: the combo changed from code raises nothing.
     connect(yeredit, &QComboBox::activated, this,
             guarded(dialogs, [this] { yereditChange(yeredit); }));
+    connect(saatdilimiedit, &QComboBox::activated, this,
+            guarded(dialogs, [this] { offerAutomaticDaylightSaving(); }));
 
     connect(manuelcalistir, &QPushButton::clicked, this,
             guarded(dialogs, [this] { manuelcalistirClick(manuelcalistir); }));
@@ -496,12 +504,53 @@ void Tanaf::FormCreate(QObject* /*Sender*/)
             stallPoll_->start();
     });
     selectQuietly(yeredit, 0);
-    selectQuietly(saatdilimiedit, saatdilimiedit->findText(QStringLiteral("+02")));
-    selectQuietly(gunisigiedit, 1);
+    // +02 and 1 whatever the system's zone: a board set to universal time
+    // would otherwise start two hours off the place without a word.
+    selectZoneItem(QStringLiteral("+02"));
+    selectDaylightSavingItem(QStringLiteral("1"));
     setTimeQuietly(saatedit, services_.clock.timeOfDay());
     handOverClock();
     // The place the fields name at start is the one in use until another is taken.
     handOverPlace();
+}
+
+bool Tanaf::selectZoneItem(const QString& item)
+{
+    const int index = saatdilimiedit->findText(item);
+    if (index < 0)
+        return false;
+    selectQuietly(saatdilimiedit, index);
+    offerAutomaticDaylightSaving();
+    return true;
+}
+
+bool Tanaf::selectDaylightSavingItem(const QString& item)
+{
+    const int index = gunisigiedit->findText(item);
+    if (index < 0)
+        return false;
+    selectQuietly(gunisigiedit, index);
+    return true;
+}
+
+void Tanaf::offerAutomaticDaylightSaving()
+{
+    const QString automatic = kAutomaticDaylightSavingItem.toString();
+    const int offered = gunisigiedit->findText(automatic);
+    if (saatdilimiedit->currentText() == kSystemZoneItem) {
+        if (offered < 0)
+            gunisigiedit->addItem(automatic);
+        return;
+    }
+    if (offered < 0)
+        return;
+    if (gunisigiedit->currentIndex() == offered) {
+        const ZoneOffsets now = zoneOffsetsAt(services_.clock.timeZone(), services_.clock.now());
+        const int hours = std::clamp(now.daylightSavingMinutes / 60, 0, 2);
+        selectQuietly(gunisigiedit, gunisigiedit->findText(QString::number(hours)));
+    }
+    const QSignalBlocker quiet(gunisigiedit);
+    gunisigiedit->removeItem(offered);
 }
 
 void Tanaf::saatacieditKeyPress(QObject* /*Sender*/, QChar& Key)

@@ -124,6 +124,12 @@ public:
     void showReading(const SunReading& reading);
     // The tolerance the settings window shows, handed to the engine.
     void toleranceChanged(int degrees);
+    // The zone and daylight-saving items picked from code (the start, kept
+    // choices, the command line): quietly, as every set from code is, with
+    // "Otomatik" offered only beside "Sistem". False where no item has that
+    // text; nothing is picked then.
+    bool selectZoneItem(const QString& item);
+    bool selectDaylightSavingItem(const QString& item);
 
     // What the engine tells.
     void showMotorAngle(long double motoraci) override;
@@ -222,6 +228,10 @@ private:
     void handOverClock();
     // The place the fields name, as a calculation or a run's button takes it.
     std::function<void()> placeHandOver();
+    // "Otomatik" among the daylight-saving items exactly while the zone is
+    // "Sistem"; where it goes, the zone's daylight saving of the present is
+    // picked in its place.
+    void offerAutomaticDaylightSaving();
     void handOverPlace();
     // Status panel 1, from whichever thread reported.
     void showReports(const QString& text);

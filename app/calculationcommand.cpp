@@ -34,9 +34,9 @@ void Tanaf::formulbulRun(RunOrigin origin)
     handOverPlace();
     // The first input that does not convert, or names no place on the globe,
     // ends the run before anything is stored or shown.
-    const gunesgirdisi girdi =
-        calculationInput({tarihedit->date(), saatdilimiedit->currentText(), boylamedit->text(),
-                          enlemedit->text(), gunisigiedit->currentText(), saatedit->time()});
+    const gunesgirdisi girdi = calculationInput(
+        {tarihedit->date(), saatdilimiedit->currentText(), boylamedit->text(), enlemedit->text(),
+         gunisigiedit->currentText(), saatedit->time(), services_.clock.timeZone()});
     const gunessonucu sonuc = guneskonumu(girdi);
     ogleyuksekligi = sonuc.ogleyuksekligi;
     // A timer's run reports in status panel 1, never in a box that would stop

@@ -218,8 +218,9 @@ std::function<void()> Tanaf::placeHandOver()
 {
     const QString name = yeredit->currentText();
     try {
-        const SunPlace place = sunPlaceOfFields(saatdilimiedit->currentText(), boylamedit->text(),
-                                                enlemedit->text(), gunisigiedit->currentText());
+        const SunPlace place =
+            sunPlaceOfFields(saatdilimiedit->currentText(), boylamedit->text(), enlemedit->text(),
+                             gunisigiedit->currentText(), services_.clock.timeZone());
         return [this, name, place] { inputs_->setPlace(name, place); };
     } catch (const zenitra::HandlerError& error) {
         return [this, name, why = error.text()] { inputs_->setPlaceError(name, why); };

@@ -281,19 +281,18 @@ void JournalRecorder::reportChanged(const void* cause, const QString* text, bool
 }
 
 // The place, zone and daylight saving the engine calculates for, written when
-// they change (the start, a place picked, a calculation of another place).
+// they change (the start, a place picked, a calculation of another place, a
+// named zone going to or from summer time).
 void JournalRecorder::notePlace()
 {
     // Fields that did not convert when last taken name no place.
-    const EngineInputs& inputs = window_.engineInputs();
-    const std::optional<SunPlace> taken = inputs.place();
-    if (!taken)
+    const std::optional<JournalPlace> place = window_.engineInputs().journalPlace();
+    if (!place)
         return;
-    const JournalPlace place = journalPlaceOf(inputs.placeName(), *taken);
-    if (place_ && *place_ == place)
+    if (place_ && *place_ == *place)
         return;
     place_ = place;
-    write(JournalEvent::Place, placeText(place));
+    write(JournalEvent::Place, placeText(*place));
 }
 
 void JournalRecorder::sampleEachMinute()

@@ -120,7 +120,8 @@ DayChart::MainInputs mainInputsOf(const Tanaf& window)
     return {window.yeredit->currentText(),
             {window.tarihedit->date(), window.saatdilimiedit->currentText(),
              window.boylamedit->text(), window.enlemedit->text(),
-             window.gunisigiedit->currentText(), window.saatedit->time()}};
+             window.gunisigiedit->currentText(), window.saatedit->time(),
+             window.services().clock.timeZone()}};
 }
 
 ProgramWindows::ProgramWindows(Services& services, const QString& journalFolder)

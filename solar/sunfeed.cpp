@@ -15,17 +15,37 @@ long double clockFieldHours(const QString& text)
 
 } // namespace
 
+ZoneOffsets SunPlace::offsetsAt(const QDateTime& instant) const
+{
+    if (zoneId.isEmpty())
+        return {zoneMinutes, daylightSavingMinutes};
+    ZoneOffsets offsets = zoneOffsetsAt(QTimeZone(zoneId), instant);
+    if (!automaticDaylightSaving)
+        offsets.daylightSavingMinutes = daylightSavingMinutes;
+    return offsets;
+}
+
 SunPlace sunPlaceOfFields(const QString& zoneItem, const QString& longitude,
-                          const QString& latitude, const QString& daylightSaving)
+                          const QString& latitude, const QString& daylightSaving,
+                          const QTimeZone& systemZone)
 {
     // The date and time convert whatever they hold; the place's fields are
     // read in the command's order.
-    const gunesgirdisi girdi = calculationInput(
-        {QDate(2000, 1, 1), zoneItem, longitude, latitude, daylightSaving, QTime(0, 0)});
-    return {.latitude = girdi.enlem,
-            .longitude = girdi.boylam,
-            .zoneMinutes = zoneMinutesOfItem(zoneItem),
-            .daylightSavingMinutes = int(girdi.gunisigi) * 60};
+    const gunesgirdisi girdi = calculationInput({QDate(2000, 1, 1), zoneItem, longitude, latitude,
+                                                 daylightSaving, QTime(0, 0), systemZone});
+    SunPlace place;
+    place.latitude = girdi.enlem;
+    place.longitude = girdi.boylam;
+    if (zoneItem != kSystemZoneItem) {
+        place.zoneMinutes = zoneMinutesOfItem(zoneItem);
+        place.daylightSavingMinutes = int(girdi.gunisigi) * 60;
+        return place;
+    }
+    place.zoneId = systemZone.id();
+    place.automaticDaylightSaving = daylightSaving == kAutomaticDaylightSavingItem;
+    if (!place.automaticDaylightSaving)
+        place.daylightSavingMinutes = int(girdi.gunisigi) * 60;
+    return place;
 }
 
 SunFeed::SunFeed(const QLocale& locale) : locale_(locale)
@@ -37,6 +57,7 @@ void SunFeed::setPlace(const SunPlace& place)
     if (place_ == place)
         return;
     place_ = place;
+    zone_ = place.zoneId.isEmpty() ? QTimeZone() : QTimeZone(place.zoneId);
     reading_.reset();
 }
 
@@ -49,20 +70,27 @@ bool SunFeed::update(const QDateTime& now)
 {
     if (!place_)
         return false;
-    const QDate date = now.date();
-    const QTime time(now.time().hour(), now.time().minute(), now.time().second());
+    // A named zone's clock reads the instant in that zone.
+    const QDateTime clock = zone_.isValid() ? now.toTimeZone(zone_) : now;
+    const QDate date = clock.date();
+    const QTime time(clock.time().hour(), clock.time().minute(), clock.time().second());
     if (reading_ && reading_->date == date && reading_->time == time)
         return false;
 
+    SunReading reading;
+    reading.offsets = zone_.isValid()
+                          ? zoneOffsetsAt(zone_, now)
+                          : ZoneOffsets{place_->zoneMinutes, place_->daylightSavingMinutes};
+    if (!place_->automaticDaylightSaving)
+        reading.offsets.daylightSavingMinutes = place_->daylightSavingMinutes;
     gunesgirdisi girdi;
     girdi.tarih = date;
     girdi.saat = zenitra::hoursOf(time);
-    girdi.saatdilimi = hoursOfMinutes(place_->zoneMinutes);
-    girdi.gunisigi = hoursOfMinutes(place_->daylightSavingMinutes);
+    girdi.saatdilimi = hoursOfMinutes(reading.offsets.zoneMinutes);
+    girdi.gunisigi = hoursOfMinutes(reading.offsets.daylightSavingMinutes);
     girdi.enlem = place_->latitude;
     girdi.boylam = place_->longitude;
 
-    SunReading reading;
     reading.date = date;
     reading.time = time;
     reading.results = guneskonumu(girdi);

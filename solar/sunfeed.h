@@ -2,12 +2,15 @@
 
 #include "solar/guneskonumu.h"
 #include "solar/resulttexts.h"
+#include "toolkit/zoneoffset.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
 #include <QTime>
+#include <QTimeZone>
 
 #include <optional>
 
@@ -21,16 +24,27 @@ struct SunPlace
     long double longitude = 0;     // degrees, east positive
     int zoneMinutes = 0;           // minutes east of universal time (+330 for +05:30)
     int daylightSavingMinutes = 0; // minutes the clock runs ahead of zone time
+    // A named zone ("Europe/Berlin"): where one is given, the clock is read
+    // in it and its standard offset at each calculation's instant replaces
+    // zoneMinutes; where automaticDaylightSaving, its daylight saving then
+    // replaces daylightSavingMinutes too.
+    QByteArray zoneId;
+    bool automaticDaylightSaving = false;
 
     bool operator==(const SunPlace&) const = default;
+
+    // The offsets the calculation takes at an instant.
+    ZoneOffsets offsetsAt(const QDateTime& instant) const;
 };
 
 // The place the main window's fields name, converted as "Hesapla" converts
-// them (calculationInput): the zone item ("+02"), the longitude and latitude
-// texts, the daylight saving item. The first that does not convert, or names
-// no place on the globe, throws a zenitra::HandlerError, in the same order.
+// them (calculationInput): the zone item ("+02", or "Sistem" for
+// `systemZone`), the longitude and latitude texts, the daylight saving item.
+// The first that does not convert, or names no place on the globe, throws a
+// zenitra::HandlerError, in the same order.
 SunPlace sunPlaceOfFields(const QString& zoneItem, const QString& longitude,
-                          const QString& latitude, const QString& daylightSaving);
+                          const QString& latitude, const QString& daylightSaving,
+                          const QTimeZone& systemZone = QTimeZone::systemTimeZone());
 
 // One calculation for a place and a moment, as numbers and as the main window
 // shows it.
@@ -47,6 +61,8 @@ struct SunReading
     long double sunset = 0;
     // The target field's number, at the three decimals it shows.
     long double target = 0;
+    // The offsets the calculation took: a named zone's at the instant.
+    ZoneOffsets offsets;
 };
 
 // The sun for a place and a clock, without a window: each update with a
@@ -75,5 +91,6 @@ public:
 private:
     QLocale locale_;
     std::optional<SunPlace> place_;
+    QTimeZone zone_; // the place's named zone; none for offsets picked by hand
     std::optional<SunReading> reading_;
 };

@@ -11,6 +11,7 @@
 #include "views/hakkinda.h"
 #include "views/resim.h"
 
+#include "toolkit/zoneoffset.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+
 #include <QTest>
 #include <QTimeEdit>
 
@@ -37,6 +39,7 @@ private slots:
     void controlsSitWhereDesigned();
     void coloursFontsAndHints();
     void timeZoneItemsAreStoredExactly();
+    void automaticDaylightSavingOnlyWithTheSystemZone();
     void timersHaveTheirIntervals();
     void tabOrderFollowsTheLayout();
     void keyFilter_data();
@@ -226,13 +229,48 @@ void TestMainWindow::timeZoneItemsAreStoredExactly()
         "00",           "+01",        "+02",    "+03",    "+03:30", "+04",        "+04:30",
         "+05",          "+05:30",     "+05:45", "+06",    "+06:30", "+07",        "+08",
         "+08:45",       "+09",        "+09:30", "+10",    "+10:30", "+11",        "+12",
-        "+12:45",       "+13",        "+14",
+        "+12:45",       "+13",        "+14",    "Sistem",
     };
     QStringList items;
     for (int i = 0; i < window().saatdilimiedit->count(); ++i)
         items << window().saatdilimiedit->itemText(i);
     QCOMPARE(items, expected);
     QCOMPARE(window().gunisigiedit->count(), 3);
+}
+
+// "Otomatik" stands among the daylight-saving items only beside "Sistem": a
+// fixed offset has no summer time to follow.
+void TestMainWindow::automaticDaylightSavingOnlyWithTheSystemZone()
+{
+    Tanaf& w = window();
+    auto daylightItems = [&w] {
+        QStringList items;
+        for (int i = 0; i < w.gunisigiedit->count(); ++i)
+            items << w.gunisigiedit->itemText(i);
+        return items;
+    };
+    auto pickZone = [&w](const QString& item) {
+        w.saatdilimiedit->setCurrentIndex(w.saatdilimiedit->findText(item));
+        emit w.saatdilimiedit->activated(w.saatdilimiedit->currentIndex());
+    };
+    pickZone(QStringLiteral("Sistem"));
+    QCOMPARE(daylightItems(), (QStringList{"0", "1", "2", "Otomatik"}));
+    w.gunisigiedit->setCurrentIndex(3);
+    pickZone(QStringLiteral("+05:30"));
+    QCOMPARE(daylightItems(), (QStringList{"0", "1", "2"}));
+    // The zone's daylight saving of the present takes its place: the tests'
+    // clock reads 21 June 2007 in the system's zone.
+    const int now = zoneOffsetsAt(w.services().clock.timeZone(), w.services().clock.now())
+                        .daylightSavingMinutes /
+                    60;
+    QCOMPARE(w.gunisigiedit->currentText(), QString::number(now));
+    // From code, as the kept choices and the command line pick.
+    QVERIFY(w.selectZoneItem(QStringLiteral("Sistem")));
+    QVERIFY(w.selectDaylightSavingItem(QStringLiteral("Otomatik")));
+    QVERIFY(!w.selectZoneItem(QStringLiteral("+77")));
+    QCOMPARE(w.saatdilimiedit->currentText(), QStringLiteral("Sistem"));
+    QVERIFY(w.selectZoneItem(QStringLiteral("+02")));
+    QVERIFY(!w.selectDaylightSavingItem(QStringLiteral("Otomatik")));
 }
 
 void TestMainWindow::timersHaveTheirIntervals()

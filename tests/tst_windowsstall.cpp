@@ -218,8 +218,12 @@ double targetAt(const QDateTime& when)
 {
     static SunFeed feed = [] {
         SunFeed made;
-        made.setPlace(
-            {kLatitude.toDouble(), kLongitude.toDouble(), kZoneMinutes, kDaylightSavingMinutes});
+        SunPlace ankara;
+        ankara.latitude = kLatitude.toDouble();
+        ankara.longitude = kLongitude.toDouble();
+        ankara.zoneMinutes = kZoneMinutes;
+        ankara.daylightSavingMinutes = kDaylightSavingMinutes;
+        made.setPlace(ankara);
         return made;
     }();
     feed.update(when);

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <QTimeZone>
 
 #include <chrono>
 #include <functional>
@@ -16,6 +17,9 @@ public:
     virtual ~Clock() = default;
 
     virtual QDateTime now() const = 0;
+    // The zone whose clock now() reads, which the zone choice "Sistem" names:
+    // the system's unless the program was given another.
+    virtual QTimeZone timeZone() const { return QTimeZone::systemTimeZone(); }
 
     QDate today() const { return now().date(); }
     QTime timeOfDay() const { return now().time(); }
@@ -26,6 +30,18 @@ class SystemClock : public Clock
 {
 public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
+};
+
+// The system's date and time on the clock of a named zone.
+class ZoneClock : public Clock
+{
+public:
+    explicit ZoneClock(QTimeZone zone) : zone_(std::move(zone)) {}
+    QDateTime now() const override { return QDateTime::currentDateTimeUtc().toTimeZone(zone_); }
+    QTimeZone timeZone() const override { return zone_; }
+
+private:
+    QTimeZone zone_;
 };
 
 // A time source that never goes back, for real durations: how long the motor

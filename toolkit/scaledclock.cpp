@@ -33,9 +33,21 @@ QDateTime ScaledClock::now() const
     return start_.addMSecs(static_cast<qint64>(ms));
 }
 
-std::unique_ptr<Clock> makeProgramClock(const std::optional<QDateTime>& start, double rate)
+QTimeZone ScaledClock::timeZone() const
 {
-    if (!start && rate == 1.0)
+    return start_.timeSpec() == Qt::TimeZone ? start_.timeZone() : QTimeZone::systemTimeZone();
+}
+
+std::unique_ptr<Clock> makeProgramClock(const std::optional<QDateTime>& start, double rate,
+                                        const std::optional<QTimeZone>& zone)
+{
+    if (!start && rate == 1.0) {
+        if (zone)
+            return std::make_unique<ZoneClock>(*zone);
         return std::make_unique<SystemClock>();
-    return std::make_unique<ScaledClock>(start.value_or(QDateTime::currentDateTime()), rate);
+    }
+    QDateTime from = start.value_or(QDateTime::currentDateTime());
+    if (zone)
+        from = from.toTimeZone(*zone);
+    return std::make_unique<ScaledClock>(from, rate);
 }

@@ -30,6 +30,8 @@ public:
     QDateTime now() const override;
 
     double rate() const { return rate_; }
+    // The start's zone: the system's for a start in local time.
+    QTimeZone timeZone() const override;
 
 private:
     QDateTime start_;
@@ -39,5 +41,8 @@ private:
 };
 
 // The clock the program runs on: the system's, unless a start or a rate other
-// than 1 asks for a scaled one (a rate without a start starts at the present).
-std::unique_ptr<Clock> makeProgramClock(const std::optional<QDateTime>& start, double rate);
+// than 1 asks for a scaled one (a rate without a start starts at the present),
+// read in the zone given, or in the system's. The start is an instant: a
+// scaled clock keeps counting from it across any change of summer time.
+std::unique_ptr<Clock> makeProgramClock(const std::optional<QDateTime>& start, double rate,
+                                        const std::optional<QTimeZone>& zone = std::nullopt);

@@ -81,3 +81,47 @@ QString offsetText(int minutes)
         .arg(size / 60, 2, 10, QLatin1Char('0'))
         .arg(size % 60, 2, 10, QLatin1Char('0'));
 }
+
+ZoneOffsets zoneOffsetsAt(const QTimeZone& zone, const QDateTime& instant)
+{
+    // Whole minutes: no zone in use has seconds in its offset since 1972.
+    return {zone.standardTimeOffset(instant) / 60, zone.daylightTimeOffset(instant) / 60};
+}
+
+LocalInstant zoneLocalInstant(const QTimeZone& zone, QDate date, QTime time)
+{
+    // The local time read as if it were universal time; the instant lies
+    // within a day of it. A day before and a day after it, the zone has the
+    // offsets on either side of any change near it (no zone changes twice in
+    // two days).
+    const qint64 local = QDateTime(date, time, Qt::UTC).toSecsSinceEpoch();
+    constexpr qint64 kDay = 24 * 3600;
+    const auto offsetAt = [&zone](qint64 secs) {
+        return zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(secs, Qt::UTC));
+    };
+    const int before = offsetAt(local - kDay);
+    const int after = offsetAt(local + kDay);
+    const auto instantWith = [local](int offset) {
+        return QDateTime::fromSecsSinceEpoch(local - offset, Qt::UTC);
+    };
+    // A candidate holds where the zone has that offset at the instant it gives.
+    const bool beforeHolds = offsetAt(local - before) == before;
+    const bool afterHolds = offsetAt(local - after) == after;
+    QDateTime instant;
+    if (beforeHolds && afterHolds && before != after) {
+        // Shown twice: the summer reading, the one with more daylight saving.
+        const QDateTime first = instantWith(before);
+        const QDateTime second = instantWith(after);
+        instant = zone.daylightTimeOffset(second) > zone.daylightTimeOffset(first) ? second : first;
+    } else if (beforeHolds) {
+        instant = instantWith(before);
+    } else if (afterHolds) {
+        instant = instantWith(after);
+    } else {
+        // Skipped: the clock reads on in the offsets before the change; the
+        // instant is past the change, the offsets are those of a day before.
+        return {instantWith(before),
+                zoneOffsetsAt(zone, QDateTime::fromSecsSinceEpoch(local - kDay, Qt::UTC))};
+    }
+    return {instant, zoneOffsetsAt(zone, instant)};
+}

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringView>
+#include <QTime>
+#include <QTimeZone>
 
 #include <optional>
 
@@ -39,3 +43,29 @@ inline long double hoursOfMinutes(int minutes)
 {
     return minutes / 60.0L;
 }
+
+// What a named zone's clock runs ahead of universal time at some instant: its
+// standard offset, and its daylight saving on top.
+struct ZoneOffsets
+{
+    int zoneMinutes = 0;
+    int daylightSavingMinutes = 0;
+    int clockMinutes() const { return zoneMinutes + daylightSavingMinutes; }
+    bool operator==(const ZoneOffsets&) const = default;
+};
+
+// The zone's offsets at an instant.
+ZoneOffsets zoneOffsetsAt(const QTimeZone& zone, const QDateTime& instant);
+
+// The instant a date and time of the zone's clock stand for, and the offsets
+// then. The changes to and from summer time make two kinds of local times
+// odd: those the clock skips in spring (02:30 on the last Sunday of March in
+// Berlin) take the offsets before the change, as a clock not yet put forward
+// reads them; those it shows twice in autumn take the summer offsets, the
+// first time the clock shows them.
+struct LocalInstant
+{
+    QDateTime instant; // in universal time
+    ZoneOffsets offsets;
+};
+LocalInstant zoneLocalInstant(const QTimeZone& zone, QDate date, QTime time);

@@ -65,13 +65,23 @@ void EngineInputs::takeInputsAndCalculate()
         readingWatch_(reading);
 }
 
-JournalPlace journalPlaceOf(const QString& name, const SunPlace& place)
+std::optional<JournalPlace> EngineInputs::journalPlace() const
+{
+    if (!place_)
+        return std::nullopt;
+    const ZoneOffsets offsets =
+        feed_.reading() ? feed_.reading()->offsets : place_->offsetsAt(clock_.now());
+    return journalPlaceOf(placeName_, *place_, offsets);
+}
+
+JournalPlace journalPlaceOf(const QString& name, const SunPlace& place, const ZoneOffsets& offsets)
 {
     JournalPlace row;
     row.name = name;
     row.latitude = double(place.latitude);
     row.longitude = double(place.longitude);
-    row.zoneMinutes = place.zoneMinutes;
-    row.daylightSavingMinutes = place.daylightSavingMinutes;
+    row.zoneMinutes = offsets.zoneMinutes;
+    row.daylightSavingMinutes = offsets.daylightSavingMinutes;
+    row.zoneName = QString::fromLatin1(place.zoneId);
     return row;
 }

@@ -51,6 +51,10 @@ public:
     const QString& placeName() const { return placeName_; }
     // The place in use; none while the fields do not convert.
     std::optional<SunPlace> place() const;
+    // The place in use as the journal writes it, with the offsets of its
+    // latest reading, or of the program clock's present before automatic
+    // run's first: a named zone's change to or from summer time shows in it.
+    std::optional<JournalPlace> journalPlace() const;
     // Automatic run's latest reading: none until its first tick, and none
     // again once the operator's calculation has written the fields.
     const std::optional<SunReading>& reading() const { return feed_.reading(); }
@@ -77,5 +81,5 @@ private:
     std::function<void(const SunReading&)> readingWatch_;
 };
 
-// The place as the journal writes it.
-JournalPlace journalPlaceOf(const QString& name, const SunPlace& place);
+// The place as the journal writes it, with the offsets in use.
+JournalPlace journalPlaceOf(const QString& name, const SunPlace& place, const ZoneOffsets& offsets);
