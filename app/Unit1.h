@@ -124,6 +124,8 @@ public:
     void showReading(const SunReading& reading);
     // The tolerance the settings window shows, handed to the engine.
     void toleranceChanged(int degrees);
+    // The engine takes the place the fields name now, as a calculation would.
+    void handOverPlace();
 
     // What the engine tells.
     void showMotorAngle(long double motoraci) override;
@@ -222,7 +224,6 @@ private:
     void handOverClock();
     // The place the fields name, as a calculation or a run's button takes it.
     std::function<void()> placeHandOver();
-    void handOverPlace();
     // Status panel 1, from whichever thread reported.
     void showReports(const QString& text);
     void showResults(const ResultTexts& texts);
