@@ -130,6 +130,8 @@ public:
     // text; nothing is picked then.
     bool selectZoneItem(const QString& item);
     bool selectDaylightSavingItem(const QString& item);
+    // The engine takes the place the fields name now, as a calculation would.
+    void handOverPlace();
 
     // What the engine tells.
     void showMotorAngle(long double motoraci) override;
@@ -232,7 +234,6 @@ private:
     // "Sistem"; where it goes, the zone's daylight saving of the present is
     // picked in its place.
     void offerAutomaticDaylightSaving();
-    void handOverPlace();
     // Status panel 1, from whichever thread reported.
     void showReports(const QString& text);
     void showResults(const ResultTexts& texts);

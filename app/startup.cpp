@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/Unit1.h"
+#include "app/keptchoices.h"
 #include "port/services.h"
 #include "settings/ayar.h"
 #include "settings/kayit.h"
@@ -143,10 +144,12 @@ ProgramWindows::ProgramWindows(Services& services, const QString& journalFolder)
                      guarded(dialogs, [graph] { graph->motorAngleChanged(); }));
     QObject::connect(anaf_.get(), &Tanaf::closed, anaf_.get(),
                      [main = anaf_.get()] { closeEveryOtherWindow(*main); });
+    kept_ = std::make_unique<KeptChoices>(*anaf_, *ayarf_);
 }
 
 ProgramWindows::~ProgramWindows()
 {
+    kept_.reset();
     placement_.reset();
     hakkindaf_.reset();
     ayarf_.reset();

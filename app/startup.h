@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class KeptChoices;
 class Tanaf;
 class Tayarf;
 class Thakkindaf;
@@ -19,6 +20,7 @@ DayChart::MainInputs mainInputsOf(const Tanaf& window);
 
 // The windows of a run, created in their order at start-up (each one's
 // creation handler runs while it is created) and destroyed in reverse order.
+// Once they stand, the operator's kept choices come back into them.
 class ProgramWindows
 {
 public:
@@ -48,4 +50,5 @@ private:
     std::unique_ptr<SettingsLink> settingsLink_;
     std::unique_ptr<Tayarf> ayarf_;
     std::unique_ptr<Thakkindaf> hakkindaf_;
+    std::unique_ptr<KeptChoices> kept_;
 };

@@ -103,6 +103,8 @@ private slots:
     void arrowsStepTheTextsValueWithinRange();
     void valuesFromCodeAndTheRange();
     void signalsFollowTheText();
+    void onlyTheOperatorEdits_data();
+    void onlyTheOperatorEdits();
     void looksLikeASpinBox();
 
 private:
@@ -366,6 +368,53 @@ void TestSpinEdit::signalsFollowTheText()
         seenValues << signal.at(0).toInt();
     QCOMPARE(seenTexts, (QStringList{"1", "15", "10"}));
     QCOMPARE(seenValues, (QList<int>{1, 15, 10}));
+}
+
+void TestSpinEdit::onlyTheOperatorEdits_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("edits");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("a value set from code") << "setValue" << 0 << "10";
+    QTest::newRow("a typed value set from code") << "setTypedValue" << 0 << "0";
+    QTest::newRow("a range set from code") << "setRange" << 0 << "2";
+    QTest::newRow("typed, a key each") << "type" << 2 << "15";
+    QTest::newRow("the Up key") << "up" << 1 << "3";
+    QTest::newRow("the down arrow clicked") << "arrow" << 1 << "1";
+    QTest::newRow("typed, then brought into range by Tab") << "type, Tab" << 3 << "10";
+    QTest::newRow("set from code, then brought into range by Tab")
+        << "setTypedValue, Tab" << 1 << "1";
+    QTest::newRow("in range, then Tab") << "setValue 5, Tab" << 0 << "5";
+}
+
+void TestSpinEdit::onlyTheOperatorEdits()
+{
+    QFETCH(QString, how);
+    QFETCH(int, edits);
+    QFETCH(QString, text);
+
+    SpinEdit* spin = w->spin;
+    QSignalSpy edited(spin, &SpinEdit::edited);
+    if (how.startsWith(u"setValue 5"))
+        spin->setValue(5);
+    else if (how == u"setValue")
+        spin->setValue(15);
+    else if (how.startsWith(u"setTypedValue"))
+        spin->setTypedValue(0);
+    else if (how == u"setRange")
+        spin->setRange(3, 5);
+    else if (how.startsWith(u"type"))
+        retype(QStringLiteral("15"));
+    else if (how == u"up")
+        press(spin, QStringLiteral("↑"));
+    else if (how == u"arrow")
+        QTest::mouseClick(spin, Qt::LeftButton, Qt::NoModifier,
+                          arrowCentre(spin, QStyle::SC_SpinBoxDown));
+    if (how.endsWith(u"Tab"))
+        QTest::keyClick(spin, Qt::Key_Tab);
+    QCOMPARE(spin->text(), text);
+    QCOMPARE(int(edited.count()), edits);
 }
 
 void TestSpinEdit::looksLikeASpinBox()

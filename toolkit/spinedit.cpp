@@ -61,6 +61,7 @@ SpinEdit::SpinEdit(QWidget* parent) : QAbstractSpinBox(parent)
         emit textChanged(text);
         noteValue();
     });
+    connect(lineEdit(), &QLineEdit::textEdited, this, &SpinEdit::edited);
     showText(QString::number(minimum_));
 }
 
@@ -72,6 +73,11 @@ int SpinEdit::value() const
 void SpinEdit::setValue(int value)
 {
     showText(QString::number(std::clamp(value, minimum_, maximum_)));
+}
+
+void SpinEdit::setTypedValue(int value)
+{
+    showText(QString::number(value));
 }
 
 void SpinEdit::setRange(int minimum, int maximum)
@@ -87,6 +93,7 @@ void SpinEdit::stepBy(int steps)
     const qint64 stepped = qint64(value()) + steps;
     showText(QString::number(std::clamp<qint64>(stepped, minimum_, maximum_)));
     selectAll();
+    emit edited();
 }
 
 QAbstractSpinBox::StepEnabled SpinEdit::stepEnabled() const
@@ -139,8 +146,10 @@ void SpinEdit::bringIntoRange()
     // A text that holds no whole number stays as typed: it reads as the
     // minimum already, and the operator sees what is wrong with it.
     const std::optional<int> number = wholeNumberOf(text());
-    if (number && (*number < minimum_ || *number > maximum_))
+    if (number && (*number < minimum_ || *number > maximum_)) {
         setValue(*number);
+        emit edited();
+    }
 }
 
 void SpinEdit::noteValue()

@@ -30,6 +30,9 @@ public:
     int value() const;
     // Shows `value`, brought into range.
     void setValue(int value);
+    // Shows `value` as the operator may have left it typed: out of range too,
+    // until the next focus move within the window brings it in.
+    void setTypedValue(int value);
 
     // The range for the arrows and for the next focus change; the text is
     // left as it is. A maximum below the minimum is taken as the minimum.
@@ -40,6 +43,9 @@ public:
 signals:
     void textChanged(const QString& text);
     void valueChanged(int value);
+    // The operator changed the text: typed into it, stepped it, or moved the
+    // focus on, which brought it into range. Nothing set from code raises it.
+    void edited();
 
 protected:
     // The arrows, Up and Down add `steps` to the value the text holds and
