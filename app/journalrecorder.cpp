@@ -189,8 +189,16 @@ void JournalRecorder::afterHandler(TrackerEngine::Handler handler)
         if (++monitorTicks_ % kPlaceLookTicks == 0)
             notePlace();
     }
-    if (handler == TrackerEngine::Handler::AutomaticTick)
+    if (handler == TrackerEngine::Handler::AutomaticTick) {
+        // A named zone going to or from summer time is written at the tick
+        // that calculated with the new offsets, however fast the clock runs.
+        const std::optional<SunReading>& reading = window_.engineInputs().reading();
+        if (reading && place_ &&
+            (reading->offsets.zoneMinutes != place_->zoneMinutes ||
+             reading->offsets.daylightSavingMinutes != place_->daylightSavingMinutes))
+            notePlace();
         sampleEachMinute();
+    }
     if (now == last_)
         return;
     // Worked out only when something changed: the monitor runs every millisecond.

@@ -4,6 +4,11 @@
 //
 //   solar-reference [--year YYYY] [--step MINUTES]
 //
+// or prints both sides' sun for one clock time at one place, the clock's
+// offset from universal time given as numbers:
+//
+//   solar-reference --at 2027-03-28T12:00 --lat 52.52 --lon 13.40 --offset +02:00
+//
 // Each place keeps one zone and daylight-saving offset all year; both sides
 // read the same clock time. The declination and the equation of time are
 // compared at the day's solar noon (the program gives one value a day), sunrise
@@ -16,6 +21,7 @@
 #include "solar/guneskonumu.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QLocale>
 #include <QTime>
 
@@ -162,8 +168,61 @@ void compare(const Place& place, int year, int step)
 
 int usage()
 {
-    std::fputs("usage: solar-reference [--year YYYY] [--step MINUTES]\n", stderr);
+    std::fputs("usage: solar-reference [--year YYYY] [--step MINUTES]\n"
+               "       solar-reference --at YYYY-MM-DDTHH:MM[:SS] --lat DEGREES --lon DEGREES\n"
+               "                       --offset +HH:MM\n",
+               stderr);
     return 2;
+}
+
+// "+02:00", "-03:30": minutes east of universal time, read here apart from
+// the program's own reader, so that a fault of that one shows against this.
+bool offsetMinutes(const char* text, int& minutes)
+{
+    int hours = 0;
+    int part = 0;
+    char sign = 0;
+    char rest = 0;
+    if (std::sscanf(text, "%c%2d:%2d%c", &sign, &hours, &part, &rest) != 3 ||
+        (sign != '+' && sign != '-') || part >= 60)
+        return false;
+    minutes = (sign == '-' ? -1 : 1) * (hours * 60 + part);
+    return true;
+}
+
+bool degrees(const char* text, double& value)
+{
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return end != text && *end == '\0' && std::isfinite(value);
+}
+
+// One clock time at one place: the program's calculation with the offset
+// given as numbers, and NOAA's sun at the same instant.
+int at(const char* when, double latitude, double longitude, int clockMinutes)
+{
+    const QDateTime local = QDateTime::fromString(QString::fromLatin1(when), Qt::ISODate);
+    if (!local.isValid())
+        return usage();
+    gunesgirdisi g;
+    g.tarih = local.date();
+    g.saat = local.time().msecsSinceStartOfDay() / 3600000.0L;
+    g.saatdilimi = clockMinutes / 60.0L;
+    g.gunisigi = 0;
+    g.enlem = latitude;
+    g.boylam = longitude;
+    const gunessonucu r = guneskonumu(g);
+    const noaa::Day day{local.date().year(), local.date().dayOfYear()};
+    const double universal = local.time().msecsSinceStartOfDay() / 60000.0 - clockMinutes;
+    const noaa::Position sun = noaa::position(day, universal, latitude, longitude);
+    const noaa::RiseAndSet rs = noaa::riseAndSet(day, latitude, longitude);
+    std::printf("program altitude %.3f\nprogram azimuth %.3f\nprogram target %.3f\n",
+                static_cast<double>(r.yukseklik), static_cast<double>(r.azimuth),
+                static_cast<double>(r.hedefaci));
+    std::printf("noaa altitude %.3f\nnoaa azimuth %.3f\n", sun.altitude, sun.azimuth);
+    if (rs.daylight == noaa::Daylight::risesAndSets)
+        std::printf("noaa target %.3f\n", 90 + 90 * sun.hourAngle / rs.sunriseHourAngle);
+    return 0;
 }
 
 } // namespace
@@ -172,6 +231,16 @@ int main(int argc, char* argv[])
 {
     // The fields' numbers are written with a point, and read so.
     QLocale::setDefault(QLocale::c());
+    if (argc == 9 && std::strcmp(argv[1], "--at") == 0 && std::strcmp(argv[3], "--lat") == 0 &&
+        std::strcmp(argv[5], "--lon") == 0 && std::strcmp(argv[7], "--offset") == 0) {
+        double latitude = 0;
+        double longitude = 0;
+        int minutes = 0;
+        if (!degrees(argv[4], latitude) || !degrees(argv[6], longitude) ||
+            !offsetMinutes(argv[8], minutes))
+            return usage();
+        return at(argv[2], latitude, longitude, minutes);
+    }
     int year = 2026;
     int step = 20;
     for (int i = 1; i < argc; ++i) {
