@@ -51,16 +51,7 @@ int childMain(int argc, char* argv[])
             if (w.services().clock.now().time() < end)
                 return;
             watch->stop();
-            // "Çıkmak istiyormusunuz?": yes.
-            auto* answer = new QTimer(qApp);
-            QObject::connect(answer, &QTimer::timeout, answer, [answer] {
-                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                    answer->stop();
-                    box->button(QMessageBox::Yes)->click();
-                }
-            });
-            answer->start(10);
-            w.cikisClick(w.cikis);
+            closeAsTheOperator(w);
         });
         watch->start(20);
     });

@@ -85,15 +85,7 @@ void closeWithEveryWindowOpen(Tanaf& w)
     w.grafikbtnClick(w.grafikbtn);
     resimf->gungrafigiClick(resimf->gungrafigi);
     w.findChild<QPushButton*>(QStringLiteral("simulasyonbtn"))->click();
-    auto* answer = new QTimer(qApp);
-    QObject::connect(answer, &QTimer::timeout, answer, [answer] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            answer->stop();
-            box->button(QMessageBox::Yes)->click();
-        }
-    });
-    answer->start(10);
-    w.cikisClick(w.cikis);
+    closeAsTheOperator(w);
 }
 
 // Tells the parent, on standard output, the moment the log's t counts from,

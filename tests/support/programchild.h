@@ -1,18 +1,23 @@
 #pragma once
 
+#include "app/Unit1.h"
 #include "app/commandline.h"
 #include "app/lastresort.h"
 #include "app/program.h"
 #include "port/simulatedtracker.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QString>
 #include <QTest>
+#include <QTimer>
 
 #include <signal.h>
 #include <unistd.h>
@@ -162,6 +167,21 @@ inline Freeze freezeWhole(const QProcess& program, std::chrono::nanoseconds leng
     freeze.thawed = steadyNow();
     signalChild(program, SIGCONT);
     return freeze;
+}
+
+// The main window closed as the operator closes it, its question ("Çıkmak
+// istiyormusunuz?") answered "Evet" once its box is there.
+inline void closeAsTheOperator(Tanaf& window)
+{
+    auto* answer = new QTimer(qApp);
+    QObject::connect(answer, &QTimer::timeout, answer, [answer] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            answer->stop();
+            box->button(QMessageBox::Yes)->click();
+        }
+    });
+    answer->start(10);
+    window.cikisClick(window.cikis);
 }
 
 // The argument that makes a test program the child it starts.
