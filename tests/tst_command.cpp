@@ -8,9 +8,11 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeEdit>
+#include <QTimeZone>
 
 namespace {
 
@@ -53,6 +55,8 @@ private slots:
 
     void resultsInBothLocales_data();
     void resultsInBothLocales();
+    void theSystemZoneTakesItsOffsetsAtTheTypedTime_data();
+    void theSystemZoneTakesItsOffsetsAtTheTypedTime();
     void timeIsCutToWholeSeconds();
     void targetIsWrittenLast();
     void badInputIsReportedAndWritesNothing_data();
@@ -127,6 +131,72 @@ void TestCommand::resultsInBothLocales()
     QVERIFY2(fixture->dialogs.messages.isEmpty(), qPrintable(fixture->dialogs.messages.join('|')));
     QCOMPARE(resultTextsOf(window()), texts);
     QVERIFY(qAbs(window().ogleyuksekligi - 73.449L) < 0.001L);
+}
+
+void TestCommand::theSystemZoneTakesItsOffsetsAtTheTypedTime_data()
+{
+    QTest::addColumn<QDateTime>("typed"); // the date and time fields (the spec unused)
+    QTest::addColumn<QString>("daylightSaving");
+    QTest::addColumn<QString>("sameAsZone"); // the fixed offsets that give the same results
+    QTest::addColumn<QString>("sameAsDaylightSaving");
+
+    auto at = [](int month, int day, int hour, int minute) {
+        return QDateTime(QDate(2027, month, day), QTime(hour, minute));
+    };
+    // Berlin: +01:00, and +02:00 in summer from 02:00 on 28 March to 03:00 on
+    // 31 October 2027.
+    QTest::newRow("winter") << at(1, 15, 12, 0) << "Otomatik"
+                            << "+01"
+                            << "0";
+    QTest::newRow("summer") << at(6, 21, 12, 0) << "Otomatik"
+                            << "+01"
+                            << "1";
+    QTest::newRow("the hour skipped in spring: the offsets before")
+        << at(3, 28, 2, 30) << "Otomatik"
+        << "+01"
+        << "0";
+    QTest::newRow("the hour shown twice in autumn: summer's") << at(10, 31, 2, 30) << "Otomatik"
+                                                              << "+01"
+                                                              << "1";
+    QTest::newRow("daylight saving picked by hand stays") << at(6, 21, 12, 0) << "0"
+                                                          << "+01"
+                                                          << "0";
+}
+
+void TestCommand::theSystemZoneTakesItsOffsetsAtTheTypedTime()
+{
+    QFETCH(QDateTime, typed);
+    QFETCH(QString, daylightSaving);
+    QFETCH(QString, sameAsZone);
+    QFETCH(QString, sameAsDaylightSaving);
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    const auto restore = qScopeGuard([&zone] {
+        if (zone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+    });
+    if (!QTimeZone::systemTimeZone().isValid() ||
+        QTimeZone::systemTimeZone().id() != QByteArray("Europe/Berlin"))
+        QSKIP("the system has no zone Europe/Berlin (tzdata)");
+    Inputs inputs;
+    inputs.date = typed.date();
+    inputs.time = typed.time();
+    inputs.latitude = QStringLiteral("52.52");
+    inputs.longitude = QStringLiteral("13.4");
+    inputs.zoneItem = sameAsZone;
+    inputs.dstIndex = window().gunisigiedit->findText(sameAsDaylightSaving);
+    enter(inputs);
+    window().formulbul->click();
+    const QStringList fixed = resultTextsOf(window());
+
+    Tanaf& w = window();
+    QVERIFY(w.selectZoneItem(QStringLiteral("Sistem")));
+    QVERIFY(w.selectDaylightSavingItem(daylightSaving));
+    w.formulbul->click();
+    QVERIFY2(fixture->dialogs.messages.isEmpty(), qPrintable(fixture->dialogs.messages.join('|')));
+    QCOMPARE(resultTextsOf(w), fixed);
 }
 
 void TestCommand::timeIsCutToWholeSeconds()
