@@ -10,6 +10,7 @@
 #include "solar/calculationinput.h"
 #include "toolkit/clock.h"
 #include "toolkit/dialogs.h"
+#include "toolkit/errors.h"
 #include "toolkit/numbers.h"
 #include "toolkit/pickerstyle.h"
 #include "toolkit/quietset.h"
@@ -39,6 +40,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 
 Tanaf* anaf = nullptr;
@@ -233,6 +235,11 @@ QString creditText()
 QString secondCreditText()
 {
     return QStringLiteral("Tek eksenli güneş paneli takip programı");
+}
+
+QString automaticStartRefusalText(const QString& why)
+{
+    return QStringLiteral("Otomatik başlatma yapılamadı: %1").arg(why);
 }
 
 QString restingText(AutomaticRunState state)
@@ -634,12 +641,30 @@ void Tanaf::resettmrTimer(QObject* /*Sender*/)
 
 void Tanaf::otomatikcalistirClick(QObject* /*Sender*/)
 {
+    statusReports_->clear(&automaticStartCause_);
     // Automatic run calculates for the place its button takes.
     const std::function<void()> takePlace = placeHandOver();
     toEngine([this, takePlace] {
         if (engine_->automaticRunState() == AutomaticRunState::Idle)
             takePlace();
         engine_->otomatikcalistirClick();
+    });
+}
+
+void Tanaf::startAutomaticRunFromHome()
+{
+    const std::function<void()> takePlace = placeHandOver();
+    toEngine([this, takePlace] {
+        try {
+            if (engine_->automaticRunState() == AutomaticRunState::Idle)
+                takePlace();
+            engine_->startAutomaticRunFromHome();
+        } catch (const zenitra::HandlerError& error) {
+            const QString text = automaticStartRefusalText(error.text());
+            std::fprintf(stderr, "zenitra: %s\n", text.toUtf8().constData());
+            std::fflush(stderr);
+            statusReports_->raise(&automaticStartCause_, text);
+        }
     });
 }
 

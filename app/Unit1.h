@@ -73,6 +73,12 @@ public:
     void resettmrTimer(QObject* Sender);
     // Starts or stops automatic run; closing the window stops it.
     void otomatikcalistirClick(QObject* Sender);
+    // Automatic run from a panel whose angle is not known, with no one to
+    // click (--automatic at the program's start): as its button starts it,
+    // for the place the fields name, with the reset home as its first move.
+    // A refusal is told in status panel 1 and on stderr, never in a box: a
+    // box would wait for a click that does not come.
+    void startAutomaticRunFromHome();
     void otomatikcalistirtmrTimer(QObject* Sender);
     // The angle dialog: a double click on the motor angle sets it.
     void motoracilblDblClick(QObject* Sender);
@@ -262,6 +268,9 @@ private:
     bool closeAccepted_ = false;
     // The fields show the engine's own reading: nothing is handed back.
     bool showingReading_ = false;
+    // The cause of status panel 1's report of a refused automatic start; the
+    // operator's next click of the button takes it away.
+    const char automaticStartCause_ = 0;
 };
 
 // The one main window of the run.
@@ -272,3 +281,5 @@ QString creditText();
 QString secondCreditText();
 // Status panel 1 at rest: the program's name, or automatic run's state while it is on.
 QString restingText(AutomaticRunState state);
+// Status panel 1 and stderr when the start's automatic run is refused, and why.
+QString automaticStartRefusalText(const QString& why);

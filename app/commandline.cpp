@@ -1,12 +1,17 @@
 #include "app/commandline.h"
 
+#include "solar/placearguments.h"
+#include "toolkit/zoneoffset.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -16,6 +21,7 @@ enum class Option
     GpioLines,
     SimSpeed,
     SimForwardLimit,
+    SimStartAngle,
     SimLog,
     SimClock,
     SimClockRate,
@@ -25,6 +31,12 @@ enum class Option
     DriveGuard,
     Heartbeat,
     Unattended,
+    Automatic,
+    Place,
+    Latitude,
+    Longitude,
+    Zone,
+    DaylightSaving,
     Journal,
     NoJournal,
     JournalDays,
@@ -69,6 +81,9 @@ constexpr std::array kOptions{
                "angle at which the simulated forward end switch closes",
                &ProgramOptions::simForwardLimit,
                NumberRange{kSimForwardLimitAbove, kSimForwardLimitMax, "the home angle"}},
+    OptionSpec{Option::SimStartAngle, "--sim-start-angle", "DEG",
+               "where the simulated panel stands at start, from the home angle 24 to the forward "
+               "limit (default: at home), e.g. where an earlier run left it"},
     OptionSpec{Option::SimLog, "--sim-log", "FILE",
                "write the simulated tracker's state to FILE, line by line; FILE must be a "
                "regular file (no pipe, no device such as /dev/stdout)"},
@@ -102,6 +117,25 @@ constexpr std::array kOptions{
     OptionSpec{Option::Unattended, "--unattended", nullptr,
                "keep automatic run waiting through the night instead of halting it, and open no "
                "box from a timer"},
+    OptionSpec{Option::Automatic, "--automatic", nullptr,
+               "once the windows are up, drive the panel home (its angle is not known at start) "
+               "and then start automatic run, with the place the windows name or the one given "
+               "by the options below; refused at start when no place is known. A refusal later "
+               "shows in the status bar and on stderr, never in a box"},
+    OptionSpec{Option::Place, "--place", "NAME",
+               "take this place of the places list, as the main window's place list writes it "
+               "(upper case); refused at start when the list has no such place"},
+    OptionSpec{Option::Latitude, "--lat", "DEGREES",
+               "take this latitude instead of a listed place's, north positive, -90 to 90 (with "
+               "--lon)"},
+    OptionSpec{Option::Longitude, "--lon", "DEGREES",
+               "take this longitude, east positive, -180 to 180 (with --lat)"},
+    OptionSpec{Option::Zone, "--zone", "Z",
+               "take this time zone, east of universal time, -12:00 to +14:00, in whole hours "
+               "(+2, -8) or with minutes (+05:30, -03:30)"},
+    OptionSpec{Option::DaylightSaving, "--dst", "D",
+               "take this daylight saving: hours the clock runs ahead, 0, 1 or 2. The place "
+               "options are used for this run only, never kept"},
     OptionSpec{Option::Journal, "--journal", "DIR",
                "keep the operator's journal in DIR, one CSV file a day of the program's clock "
                "(DIR/YYYY-MM-DD.csv); the folder is made when missing"},
@@ -180,6 +214,13 @@ bool looksLikeOption(const QString& argument)
     return argument.startsWith(u'-') && argument.size() > 1 && !looksLikeNumber(argument);
 }
 
+// The next argument is the option's value unless it looks like an option;
+// a zone west of universal time begins with a minus as an option does.
+bool takesAsValue(const OptionSpec& spec, const QString& next)
+{
+    return !looksLikeOption(next) || (spec.option == Option::Zone && zoneMinutesOfText(next));
+}
+
 struct FaultSpec
 {
     const char* name;
@@ -240,6 +281,22 @@ public:
         case Option::Unattended:
             options_.unattended = true;
             return {};
+        case Option::Automatic:
+            options_.automatic = true;
+            return {};
+        case Option::Place:
+            options_.place = value_;
+            return {};
+        case Option::Latitude:
+            return placeValue(latitudeArgument(value_, QLocale::c()), options_.latitude);
+        case Option::Longitude:
+            return placeValue(longitudeArgument(value_, QLocale::c()), options_.longitude);
+        case Option::Zone:
+            return zone();
+        case Option::DaylightSaving:
+            return placeValue(daylightSavingArgument(value_), options_.daylightSaving);
+        case Option::SimStartAngle:
+            return startAngle();
         case Option::Journal:
             options_.journal = value_;
             return {};
@@ -278,6 +335,37 @@ private:
                 .arg(name_, value_)
                 .arg(kJournalDaysMax);
         options_.journalDays = days;
+        return {};
+    }
+
+    // The checks of the calculator tool's command line; a latitude and a
+    // longitude are kept as given, for the fields to read as they read a
+    // place's.
+    template <typename Value, typename Kept>
+    QString placeValue(const PlaceArgument<Value>& argument, std::optional<Kept>& kept)
+    {
+        if (!argument.value)
+            return QStringLiteral("%1: %2").arg(name_, argument.error);
+        if constexpr (std::is_same_v<Kept, QString>)
+            kept = value_.trimmed();
+        else
+            kept = *argument.value;
+        return {};
+    }
+
+    // An offset from universal time.
+    QString zone() { return placeValue(zoneArgument(value_), options_.zoneMinutes); }
+
+    // Any number here; the forward limit, which may come later on the line,
+    // bounds it once the whole line is read.
+    QString startAngle()
+    {
+        if (!looksLikeNumber(value_))
+            return QStringLiteral("%1: '%2' is not a number (write it with a point, e.g. 2.5)")
+                .arg(name_, value_);
+        // 1e999 holds no double: out of every range.
+        options_.simStartAngle =
+            numberValue(value_).value_or(std::numeric_limits<double>::infinity());
         return {};
     }
 
@@ -427,6 +515,18 @@ private:
     ProgramOptions& options_;
 };
 
+// A place is a name of the list or a latitude and a longitude, not both.
+QString placeError(const ProgramOptions& options)
+{
+    if (options.latitude.has_value() != options.longitude.has_value())
+        return QStringLiteral("%1 needs %2: give both, or --place")
+            .arg(options.latitude ? QLatin1String("--lat") : QLatin1String("--lon"),
+                 options.latitude ? QLatin1String("--lon") : QLatin1String("--lat"));
+    if (options.place && options.latitude)
+        return QStringLiteral("--place cannot be used with --lat and --lon");
+    return {};
+}
+
 // On GPIO lines the heartbeat needs a chip line, so --heartbeat and the map's
 // heartbeat line come together or not at all, and name the same data line.
 QString heartbeatLineError(const ProgramOptions& options)
@@ -464,7 +564,8 @@ ParseResult parseCommandLine(const QStringList& arguments)
 {
     ProgramOptions options;
     QString firstError;
-    QStringList given; // option names in the order given, for the twice and --port checks
+    QStringList given;      // option names in the order given, for the twice and --port checks
+    QString startAngleText; // --sim-start-angle as given, for its range's refusal
     auto fail = [&firstError](const QString& error) {
         if (firstError.isEmpty())
             firstError = error;
@@ -502,7 +603,7 @@ ParseResult parseCommandLine(const QStringList& arguments)
         QString value;
         if (equals >= 0)
             value = argument.mid(equals + 1);
-        else if (i + 1 < arguments.size() && !looksLikeOption(arguments.at(i + 1)))
+        else if (i + 1 < arguments.size() && takesAsValue(*spec, arguments.at(i + 1)))
             value = arguments.at(++i);
         if (value.isEmpty()) {
             fail(QStringLiteral("%1 needs a value (%2)").arg(name, QLatin1String(spec->valueName)));
@@ -513,6 +614,8 @@ ParseResult parseCommandLine(const QStringList& arguments)
             continue;
         }
         given.append(name);
+        if (spec->option == Option::SimStartAngle)
+            startAngleText = value;
         const QString error = ValueReader(*spec, value, options).read();
         if (!error.isEmpty())
             fail(error);
@@ -537,6 +640,14 @@ ParseResult parseCommandLine(const QStringList& arguments)
         return {std::nullopt, QStringLiteral("--journal cannot be used with --no-journal")};
     if (given.contains(QLatin1String("--journal-days")) && !options.journal)
         return {std::nullopt, QStringLiteral("--journal-days needs --journal")};
+    if (const QString error = placeError(options); !error.isEmpty())
+        return {std::nullopt, error};
+    if (options.simStartAngle && !(*options.simStartAngle >= kSimStartAngleLowest &&
+                                   *options.simStartAngle <= options.simForwardLimit))
+        return {std::nullopt, QStringLiteral("--sim-start-angle: '%1' must be from the home angle "
+                                             "%2 to the forward limit %3")
+                                  .arg(startAngleText, plainNumber(kSimStartAngleLowest),
+                                       plainNumber(options.simForwardLimit))};
     if (options.portDevice || options.gpioChip) {
         for (const QString& name : std::as_const(given)) {
             if (name.startsWith(QLatin1String("--sim-")))
@@ -547,6 +658,11 @@ ParseResult parseCommandLine(const QStringList& arguments)
         }
     }
     return {options, {}};
+}
+
+bool isMinusValue(const QString& argument)
+{
+    return argument.startsWith(u'-') && (looksLikeNumber(argument) || zoneMinutesOfText(argument));
 }
 
 RunOptions runOptionsOf(const ProgramOptions& options)
@@ -629,6 +745,8 @@ QString commandLineHelp()
                "Usage: zenitra [--port DEVICE | --port gpio:CHIP --gpio-lines MAP |\n"
                "                simulation options] [--motor-watch SECONDS]\n"
                "               [--drive-guard SECONDS] [--heartbeat LINE] [--unattended]\n"
+               "               [--automatic] [--place NAME | --lat DEGREES --lon DEGREES]\n"
+               "               [--zone Z] [--dst D]\n"
                "               [--journal DIR [--journal-days N] | --no-journal]\n"
                "\n"
                "Zenitra computes the sun's position and drives a single-axis solar-panel\n"
@@ -641,8 +759,8 @@ QString commandLineHelp()
                "Faults of the simulated tracker:\n"
                "%2"
                "\n"
-               "Options but --unattended take their value as the next argument or after '='\n"
-               "(--sim-speed=2.5).\n"
+               "Options but --unattended and --automatic take their value as the next\n"
+               "argument or after '=' (--sim-speed=2.5).\n"
                "Numbers are written with a point, whatever the locale, and may have a sign\n"
                "and an exponent (1e3). The --sim- options cannot be used with --port.\n")
         .arg(options, faults);

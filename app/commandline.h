@@ -17,15 +17,26 @@ struct ProgramOptions
     std::optional<QString> portDevice;    // --port: a ppdev device; none = the simulated tracker
     std::optional<QString> gpioChip;      // --port gpio:CHIP: a GPIO chip as libgpiod looks it up
     std::optional<GpioLineMap> gpioLines; // --gpio-lines: the chip's line for each tracker line
-    double simSpeed = 3.0;             // --sim-speed: degrees per second while a drive line is on
-    double simForwardLimit = 156.0;    // --sim-forward-limit: where the forward end switch closes
-    std::optional<QString> simLog;     // --sim-log: the simulated tracker's state log
+    double simSpeed = 3.0;               // --sim-speed: degrees per second while a drive line is on
+    double simForwardLimit = 156.0;      // --sim-forward-limit: where the forward end switch closes
+    std::optional<double> simStartAngle; // --sim-start-angle: where the simulated panel stands
+    std::optional<QString> simLog;       // --sim-log: the simulated tracker's state log
     std::optional<QDateTime> simClock; // --sim-clock: the program's clock starts here (local time)
     double simClockRate = 1.0;         // --sim-clock-rate: how much faster the program's clock runs
     QStringList simFaults;             // --sim-fault: names from simFaultNames(), as given
     double motorWatch = 0.0;           // --motor-watch: seconds without a reed change; 0 = off
     double driveGuard = 0.5;           // --drive-guard: seconds the tracker's thread may be silent
     bool unattended = false;           // --unattended: automatic run waits through the night
+    bool automatic = false;            // --automatic: automatic run from home at start
+    // The place for this run, put into the main window's fields at start and
+    // never kept: a name of the places list, or a latitude and a longitude
+    // (checked, as given, with a point); the zone in minutes east of
+    // universal time, the daylight saving in hours.
+    std::optional<QString> place;      // --place
+    std::optional<QString> latitude;   // --lat
+    std::optional<QString> longitude;  // --lon
+    std::optional<int> zoneMinutes;    // --zone
+    std::optional<int> daylightSaving; // --dst
     std::optional<int> heartbeat;      // --heartbeat dN: the data line the monitor toggles
     double simWatchdog = 0.0;          // --sim-watchdog: seconds the heartbeat may stand; 0 = off
     std::optional<QString> journal;    // --journal: the folder of the operator's journal
@@ -60,6 +71,8 @@ inline constexpr double kSimWatchdogAbove = 0.005;   // five monitor ticks: a sh
                                                      // cut the power between two beats
 inline constexpr double kSimWatchdogMax = 60.0;      // a minute without a beat is no watchdog
 inline constexpr int kJournalDaysMax = 36500;        // a hundred years of days
+// The simulated panel starts anywhere from its home end to its forward end.
+inline constexpr double kSimStartAngleLowest = mechanics::kHomeAngle;
 
 // The faults the simulated tracker can be told to have, in the order of the help.
 const QStringList& simFaultNames();
@@ -68,14 +81,19 @@ const QStringList& simFaultNames();
 // QCoreApplication::arguments().mid(1) after the application object has taken
 // Qt's own options (-platform, -style, ...) out of the list.
 //
-// Every option but --unattended takes its value as the next argument or
-// after '='. A next argument that begins with '-' and is not a number is
-// taken for an option, so "--sim-log --port x" reports the missing log name.
+// Every option but --unattended and --automatic takes its value as the next
+// argument or after '='. A next argument that begins with '-' and is not a
+// number (or, after --zone, an offset) is taken for an option, so
+// "--sim-log --port x" reports the missing log name.
 // Numbers are written with a point whatever the locale, with or without a
 // sign and an exponent (2.5, +3, 1e1, 2.5E-1); words such as "inf" and "nan"
 // are no numbers.
 // --help anywhere wins over everything else on the line, errors included.
 ParseResult parseCommandLine(const QStringList& arguments);
+
+// A value that begins with a minus as Qt's own options do: a negative number
+// ("--lat -33.9") or a zone west of universal time ("--zone -03:30").
+bool isMinusValue(const QString& argument);
 
 // The run options the windows take from the command line.
 RunOptions runOptionsOf(const ProgramOptions& options);

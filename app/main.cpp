@@ -34,12 +34,13 @@ std::optional<int> answerWithoutRunning(const ParseResult& parsed)
     return std::nullopt;
 }
 
-// Our options all begin with "--" (or are -h); Qt's own begin with one dash.
+// Our options all begin with "--" (or are -h); Qt's own begin with one dash,
+// and so do some of our values.
 bool hasToolkitOptions(const QStringList& arguments)
 {
     return std::any_of(arguments.begin(), arguments.end(), [](const QString& argument) {
         return argument.startsWith(QLatin1Char('-')) && !argument.startsWith(QLatin1String("--")) &&
-               argument != QLatin1String("-h");
+               argument != QLatin1String("-h") && !isMinusValue(argument);
     });
 }
 

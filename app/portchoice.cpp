@@ -77,6 +77,7 @@ void PortChoice::openSimulator(const ProgramOptions& options, const Clock& clock
     SimulatorSettings settings;
     settings.speed = options.simSpeed;
     settings.forwardLimit = options.simForwardLimit;
+    settings.startAngle = options.simStartAngle;
     settings.heartbeatBit = options.heartbeat;
     if (options.simWatchdog > 0.0)
         settings.watchdog = std::chrono::duration_cast<std::chrono::nanoseconds>(

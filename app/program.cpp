@@ -8,6 +8,7 @@
 #include "app/portchoice.h"
 #include "app/portfailurewatch.h"
 #include "app/simulationcontrol.h"
+#include "app/startplace.h"
 #include "app/startup.h"
 #include "app/stopsignals.h"
 #include "app/terminationstop.h"
@@ -149,6 +150,16 @@ int runProgram(ZenitraApplication& app, const ProgramOptions& options, const Pro
         const auto forgetWindows = qScopeGuard([&termination] { termination.setStopRuns({}); });
         if (SimulatedTracker* simulator = port->simulator())
             addSimulationControl(windows.main(), *simulator);
+        // The place of the command line goes over what the windows restored
+        // at their creation, before anything runs.
+        if (const QString refusal = takeStartPlace(windows.main(), options); !refusal.isEmpty()) {
+            std::fputs(("zenitra: " + refusal + u'\n').toUtf8().constData(), stderr);
+            std::fflush(stderr);
+            guard.holdOffToTheEnd();
+            windows.main().retireEngine();
+            app.setSafeStop({});
+            return 2;
+        }
         std::optional<PortFailureWatch> failureWatch;
         if (FailingPort* realPort = port->realPort())
             failureWatch.emplace(*realPort, dialogs, windows.main().statusReports(),
@@ -185,6 +196,10 @@ int runProgram(ZenitraApplication& app, const ProgramOptions& options, const Pro
         // still shows: Qt would wait for the last one.
         QObject::connect(&windows.main(), &Tanaf::closed, &app, [] { QCoreApplication::exit(0); });
         windows.showMain();
+        // Once the event loop runs, the windows are up.
+        if (options.automatic)
+            QTimer::singleShot(0, &windows.main(),
+                               [&windows] { windows.main().startAutomaticRunFromHome(); });
         if (hooks.started)
             hooks.started(windows.main(), port->simulator());
         status = QApplication::exec();

@@ -1,6 +1,7 @@
 #include "solar/gunescli.h"
 
 #include "solar/guneskonumu.h"
+#include "solar/placearguments.h"
 #include "solar/resulttexts.h"
 #include "toolkit/errors.h"
 #include "toolkit/numbers.h"
@@ -186,31 +187,13 @@ int wholeArgument(const Arguments& arguments, const char* name, int lowest, int 
     return *value;
 }
 
-// A zone offset in use, in minutes east of universal time.
-int zoneArgument(const Arguments& arguments)
+// A place's value, checked as the program's own command line checks it.
+template <typename Value>
+Value placeArgument(const char* name, const PlaceArgument<Value>& argument)
 {
-    const QString text = arguments.required("zone");
-    const std::optional<int> minutes = zoneMinutesOfText(text);
-    if (!minutes || !zoneOffsetInUse(*minutes))
-        badValue("zone", text,
-                 "an offset from -12:00 to +14:00 in whole, half or three-quarter hours");
-    return *minutes;
-}
-
-// A latitude or longitude in degrees, on the globe or refused as not `expected`.
-long double degreesArgument(const Arguments& arguments, const char* name, const QLocale& locale,
-                            bool (*onTheGlobe)(long double), const char* expected)
-{
-    const QString text = arguments.required(name);
-    long double degrees = 0;
-    try {
-        degrees = zenitra::textToFloat(text, locale);
-    } catch (const zenitra::ConversionError& error) {
-        throw UsageError{QStringLiteral("--%1: %2").arg(QLatin1String(name), error.text())};
-    }
-    if (!onTheGlobe(degrees))
-        badValue(name, text, expected);
-    return degrees;
+    if (!argument.value)
+        throw UsageError{QStringLiteral("--%1: %2").arg(QLatin1String(name), argument.error)};
+    return *argument.value;
 }
 
 QLocale localeArgument(const Arguments& arguments)
@@ -247,12 +230,12 @@ Request requestOf(const QStringList& args)
             arguments.forbid(name, "without --csv");
         girdi.saat = clockArgument(arguments, "time", true) / 3600.0L;
     }
-    girdi.saatdilimi = hoursOfMinutes(zoneArgument(arguments));
-    girdi.gunisigi = wholeArgument(arguments, "dst", 0, 2, "0, 1 or 2");
-    girdi.enlem = degreesArgument(arguments, "lat", request.locale, latitudeOnTheGlobe,
-                                  "a latitude from -90 to 90");
-    girdi.boylam = degreesArgument(arguments, "lon", request.locale, longitudeOnTheGlobe,
-                                   "a longitude from -180 to 180");
+    girdi.saatdilimi =
+        hoursOfMinutes(placeArgument("zone", zoneArgument(arguments.required("zone"))));
+    girdi.gunisigi = placeArgument("dst", daylightSavingArgument(arguments.required("dst")));
+    girdi.enlem = placeArgument("lat", latitudeArgument(arguments.required("lat"), request.locale));
+    girdi.boylam =
+        placeArgument("lon", longitudeArgument(arguments.required("lon"), request.locale));
     return request;
 }
 

@@ -37,6 +37,18 @@ struct SunPlace
     ZoneOffsets offsetsAt(const QDateTime& instant) const;
 };
 
+// A place whose offsets were picked by hand.
+inline SunPlace sunPlaceAt(long double latitude, long double longitude, int zoneMinutes,
+                           int daylightSavingMinutes)
+{
+    SunPlace place;
+    place.latitude = latitude;
+    place.longitude = longitude;
+    place.zoneMinutes = zoneMinutes;
+    place.daylightSavingMinutes = daylightSavingMinutes;
+    return place;
+}
+
 // The place the main window's fields name, converted as "Hesapla" converts
 // them (calculationInput): the zone item ("+02", or "Sistem" for
 // `systemZone`), the longitude and latitude texts, the daylight saving item.

@@ -151,6 +151,50 @@ void TestCommandLine::acceptsGoodLines_data()
     noJournal.noJournal = true;
     QTest::newRow("no journal") << split("--no-journal") << noJournal;
 
+    ProgramOptions automatic;
+    automatic.automatic = true;
+    automatic.unattended = true;
+    automatic.place = QStringLiteral("AFYON KARAHİSAR");
+    automatic.zoneMinutes = 180;
+    automatic.daylightSaving = 0;
+    QTest::newRow("automatic start at a listed place")
+        << QStringList{QStringLiteral("--automatic"),     QStringLiteral("--place"),
+                       QStringLiteral("AFYON KARAHİSAR"), QStringLiteral("--zone=+3"),
+                       QStringLiteral("--dst"),           QStringLiteral("0"),
+                       QStringLiteral("--unattended")}
+        << automatic;
+    ProgramOptions west;
+    west.latitude = QStringLiteral("-33.9");
+    west.longitude = QStringLiteral("-151.2e0");
+    west.zoneMinutes = -210;
+    west.daylightSaving = 2;
+    QTest::newRow("a place by its numbers, west and south")
+        << split("--lat -33.9 --lon=-151.2e0 --zone -03:30 --dst=2") << west;
+    ProgramOptions globe;
+    globe.latitude = QStringLiteral("90");
+    globe.longitude = QStringLiteral("-180");
+    globe.zoneMinutes = 14 * 60;
+    QTest::newRow("the ends of the globe and of the zones")
+        << split("--lat=90 --lon -180 --zone +14:00") << globe;
+    globe.latitude = QStringLiteral("-90");
+    globe.longitude = QStringLiteral("180.0");
+    globe.zoneMinutes = -12 * 60;
+    QTest::newRow("the other ends") << split("--lat -90 --lon 180.0 --zone -12") << globe;
+    ProgramOptions quarter;
+    quarter.zoneMinutes = 345;
+    quarter.daylightSaving = 1;
+    QTest::newRow("a three-quarter-hour zone alone") << split("--zone +05:45 --dst 1") << quarter;
+
+    ProgramOptions start;
+    start.simStartAngle = 100.0;
+    QTest::newRow("the simulated panel out") << split("--sim-start-angle 100") << start;
+    start.simStartAngle = 24.0;
+    QTest::newRow("the simulated panel at home") << split("--sim-start-angle=2.4e1") << start;
+    start.simStartAngle = 150.0;
+    start.simForwardLimit = 150.0;
+    QTest::newRow("the simulated panel at a forward end given after it")
+        << split("--sim-start-angle 150 --sim-forward-limit 150") << start;
+
     ProgramOptions midnight;
     midnight.simClock = local(2024, 12, 31, 23, 59, 59);
     QTest::newRow("last second of the year")
@@ -184,6 +228,13 @@ void TestCommandLine::acceptsGoodLines()
     QCOMPARE(got.noJournal, expected.noJournal);
     QCOMPARE(got.journalDays, expected.journalDays);
     QCOMPARE(got.simWatchdog, expected.simWatchdog);
+    QCOMPARE(got.simStartAngle, expected.simStartAngle);
+    QCOMPARE(got.automatic, expected.automatic);
+    QCOMPARE(got.place, expected.place);
+    QCOMPARE(got.latitude, expected.latitude);
+    QCOMPARE(got.longitude, expected.longitude);
+    QCOMPARE(got.zoneMinutes, expected.zoneMinutes);
+    QCOMPARE(got.daylightSaving, expected.daylightSaving);
     QCOMPARE(got.help, false);
 }
 
@@ -405,6 +456,54 @@ void TestCommandLine::refusesBadLines_data()
         << split("--unattended --unattended") << "--unattended given twice";
     QTest::newRow("a watch without its seconds")
         << split("--motor-watch --unattended") << "--motor-watch needs a value (SECONDS)";
+    // The place's values refused as the calculator tool refuses them.
+    const QString zoneRange = QStringLiteral(
+        "is not an offset from -12:00 to +14:00 in whole, half or three-quarter hours");
+    for (const char* zone : {"+15", "-13", "+14:30", "+05:20", "+5:3", "+05:60", "Z", "+02 ", "2h"})
+        QTest::newRow(qPrintable(QStringLiteral("zone %1").arg(zone)))
+            << QStringList{QStringLiteral("--zone=") + QLatin1String(zone)}
+            << QStringLiteral("--zone: '%1' %2").arg(QLatin1String(zone), zoneRange);
+    for (const char* dst : {"3", "-1", "1.0", "one"})
+        QTest::newRow(qPrintable(QStringLiteral("dst %1").arg(dst)))
+            << QStringList{QStringLiteral("--dst=") + QLatin1String(dst)}
+            << QStringLiteral("--dst: '%1' is not 0, 1 or 2").arg(QLatin1String(dst));
+    QTest::newRow("latitude past the pole")
+        << split("--lat 90.5 --lon 0") << "--lat: '90.5' is not a latitude from -90 to 90";
+    QTest::newRow("longitude past the date line")
+        << split("--lat 0 --lon -180.01") << "--lon: '-180.01' is not a longitude from -180 to 180";
+    QTest::newRow("latitude with a comma")
+        << split("--lat 39,9 --lon 32") << "--lat: '39,9' is not a valid floating point value";
+    QTest::newRow("longitude a word")
+        << split("--lat 39 --lon east") << "--lon: 'east' is not a valid floating point value";
+    QTest::newRow("latitude without longitude")
+        << split("--lat 39") << "--lat needs --lon: give both, or --place";
+    QTest::newRow("longitude without latitude")
+        << split("--lon 32 --zone +2") << "--lon needs --lat: give both, or --place";
+    QTest::newRow("a name and numbers") << split("--lat 39 --place ANKARA --lon 32")
+                                        << "--place cannot be used with --lat and --lon";
+    QTest::newRow("a zone twice") << split("--zone +2 --zone +3") << "--zone given twice";
+    QTest::newRow("a place without its name")
+        << split("--place --automatic") << "--place needs a value (NAME)";
+    QTest::newRow("automatic with a value")
+        << split("--automatic=yes") << "--automatic takes no value";
+    const QString startRange =
+        QStringLiteral("--sim-start-angle: '%1' must be from the home angle 24 to the forward "
+                       "limit %2");
+    QTest::newRow("start angle short of home")
+        << split("--sim-start-angle 23.9") << startRange.arg("23.9", "156");
+    QTest::newRow("start angle past the forward end")
+        << split("--sim-start-angle 156.01") << startRange.arg("156.01", "156");
+    QTest::newRow("start angle past a forward end given after it")
+        << split("--sim-start-angle 120 --sim-forward-limit 100") << startRange.arg("120", "100");
+    QTest::newRow("start angle too large for a double")
+        << split("--sim-start-angle 1e999") << startRange.arg("1e999", "156");
+    QTest::newRow("start angle a word")
+        << split("--sim-start-angle home")
+        << QStringLiteral("--sim-start-angle: ") + QString::fromUtf8(notNumber).arg("home");
+    QTest::newRow("start angle with the real port")
+        << split("--port /dev/parport0 --sim-start-angle 100")
+        << QStringLiteral("--sim-start-angle") + QLatin1String(withPort);
+
     QTest::newRow("the first error is the one told")
         << split("--sim-speed x --bogus")
         << QStringLiteral("--sim-speed: ") + QString::fromUtf8(notNumber).arg("x");
@@ -563,6 +662,13 @@ void TestCommandLine::helpListsEveryOptionAndDefault()
         QStringLiteral("--motor-watch SECONDS"),
         QStringLiteral("--drive-guard SECONDS"),
         QStringLiteral("\n  --unattended "),
+        QStringLiteral("\n  --automatic "),
+        QStringLiteral("--place NAME"),
+        QStringLiteral("--lat DEGREES"),
+        QStringLiteral("--lon DEGREES"),
+        QStringLiteral("--zone Z"),
+        QStringLiteral("--dst D"),
+        QStringLiteral("--sim-start-angle DEG"),
         QStringLiteral("(default off)"),
         QStringLiteral("-h, --help"),
         QStringLiteral("(default 3)"),

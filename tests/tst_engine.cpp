@@ -50,6 +50,10 @@ enum class Step
     AutomaticClick,
     // Automatic run's tick found the panel out before sunrise.
     NightReturnBeforeSunrise,
+    // Automatic run started for a panel whose angle is not known.
+    AutomaticFromHome,
+    // Reset ticks until the home switch ends the reset.
+    ResetHome,
 };
 
 // The engine on a panel at 60°, the motor clock stepped by each tick.
@@ -92,6 +96,12 @@ struct Rig
             return engine.otomatikcalistirClick();
         case Step::NightReturnBeforeSunrise:
             return engine.startNightReturn(true);
+        case Step::AutomaticFromHome:
+            return engine.startAutomaticRunFromHome();
+        case Step::ResetHome:
+            for (int i = 0; i < 100000 && engine.resettmr->isEnabled(); ++i)
+                tick(engine.resettmr, &TrackerEngine::resettmrTimer);
+            return;
         }
     }
 
@@ -178,6 +188,21 @@ void TestEngine::runStates_data()
         {Step::AutomaticClick, Step::NightReturnBeforeSunrise, Step::ResetTick,
          Step::AutomaticClick},
         M::Idle, A::Idle, false);
+    // Started from a panel whose angle is not known: its reset home leaves it
+    // running, its Durdur stops the reset, and once home an operator's reset
+    // halts it as any other.
+    row("automatic run from home resets first", ahead, {Step::AutomaticFromHome, Step::ResetTick},
+        M::Idle, A::Running, true);
+    row("its Durdur stops its reset", ahead,
+        {Step::AutomaticFromHome, Step::ResetTick, Step::AutomaticClick}, M::Idle, A::Idle, false);
+    row("home, it runs on", ahead, {Step::AutomaticFromHome, Step::ResetHome}, M::Idle, A::Running,
+        false);
+    row("a later reset halts it", ahead,
+        {Step::AutomaticFromHome, Step::ResetHome, Step::ResetClick, Step::ResetTick}, M::Idle,
+        A::Halted, false);
+    // Not the button's click, which would stop the run.
+    row("on already, it stays on", ahead, {Step::AutomaticClick, Step::AutomaticFromHome}, M::Idle,
+        A::Running, false);
 }
 
 void TestEngine::runStates()

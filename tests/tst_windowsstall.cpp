@@ -216,18 +216,9 @@ int childMain(int argc, char* argv[])
 // its tick calculates it.
 double targetAt(const QDateTime& when)
 {
-    static SunFeed feed = [] {
-        SunFeed made;
-        SunPlace ankara;
-        ankara.latitude = kLatitude.toDouble();
-        ankara.longitude = kLongitude.toDouble();
-        ankara.zoneMinutes = kZoneMinutes;
-        ankara.daylightSavingMinutes = kDaylightSavingMinutes;
-        made.setPlace(ankara);
-        return made;
-    }();
-    feed.update(when);
-    return double(feed.reading()->target);
+    return automaticTargetAt(sunPlaceAt(kLatitude.toDouble(), kLongitude.toDouble(), kZoneMinutes,
+                                        kDaylightSavingMinutes),
+                             when);
 }
 
 double seconds(nanoseconds duration)
@@ -261,28 +252,15 @@ public:
         program_.start(QCoreApplication::applicationFilePath(), arguments);
     }
 
-    ~StalledChild()
-    {
-        if (program_.state() != QProcess::NotRunning) {
-            program_.kill();
-            program_.waitForFinished();
-        }
-    }
+    ~StalledChild() { killChild(program_); }
 
     QProcess& process() { return program_; }
 
     // Reads what the child has said, until `done` or the limit.
     template <typename Done> bool listenUntil(Done done, std::chrono::milliseconds limit)
     {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end || program_.state() == QProcess::NotRunning)
-                return false;
-            program_.waitForReadyRead(5);
-            while (program_.canReadLine())
-                take(program_.readLine().trimmed());
-        }
-        return true;
+        return listenToChild(
+            program_, done, [this](const QByteArray& line) { take(line); }, limit);
     }
 
     std::vector<StateLogLine> log() const

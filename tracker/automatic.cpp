@@ -58,8 +58,22 @@ void TrackerEngine::otomatikcalistirClick()
     // the count it has.
     ileritmr->setEnabled(false);
     resettmr->setEnabled(false);
+    homingForAutomaticRun = false;
     writeDriveLinesOff(services().port, lines);
     noteLines(lines);
+}
+
+void TrackerEngine::startAutomaticRunFromHome()
+{
+    const HandlerScope scope(*this, Handler::AutomaticClick);
+    // The button's click would stop a run that is on.
+    if (automaticRunState() != AutomaticRunState::Idle)
+        return;
+    otomatikcalistirClick();
+    // The count begins at the home angle wherever the panel stands: only the
+    // home switch makes it true. The run's ticks start no move meanwhile.
+    startReset();
+    homingForAutomaticRun = true;
 }
 
 void TrackerEngine::otomatikcalistirtmrTimer()

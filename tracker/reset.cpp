@@ -15,13 +15,14 @@ namespace {
 // A reset owns the motor: whatever else was driving it, or about to, stops on
 // every reset tick, and automatic run halts until the operator stops it. A
 // return for the night after which the run waits for the morning (every
-// unattended one, and one before sunrise) leaves automatic run on: it starts
-// no drive while the reset is under way.
+// unattended one, and one before sunrise), and the reset automatic run
+// starts with, leave automatic run on: it starts no drive while the reset is
+// under way.
 void stopOtherDrives(TrackerEngine& engine)
 {
     engine.ileritmr->setEnabled(false);
     engine.geritmr->setEnabled(false);
-    if (!(engine.nightReturnReset && engine.waitingForMorning))
+    if (!(engine.nightReturnReset && engine.waitingForMorning) && !engine.homingForAutomaticRun)
         engine.otomatikcalistirtmr->setEnabled(false);
 }
 
@@ -38,6 +39,7 @@ void TrackerEngine::resetbtnClick()
 void TrackerEngine::startReset()
 {
     nightReturnReset = false;
+    homingForAutomaticRun = false;
     resettmr->setEnabled(true);
 }
 
@@ -71,6 +73,7 @@ void TrackerEngine::resettmrTimer()
         display_.hideMotorState();
         stopOtherDrives(*this);
         nightReturnReset = false;
+        homingForAutomaticRun = false;
         return;
     }
     // However long it takes: the home switch is the only way this drive ends

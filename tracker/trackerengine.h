@@ -102,6 +102,12 @@ public:
     // automatic run's own. After one before sunrise, as after every one of an
     // unattended run, automatic run waits for the morning.
     void startNightReturn(bool beforeSunrise);
+    // Automatic run for a panel whose angle is not known (at the program's
+    // start): the button's start, refused as it is, with the reset home as
+    // its first move; it follows the sun once the reset is home. Its button
+    // reads "Durdur" from the start and stops the reset as it stops a move.
+    // Nothing happens while automatic run is on already.
+    void startAutomaticRunFromHome();
 
     // The calibration jog (tracker/calibrationjog.cpp).
     CalibrationJog& jog() const { return *jog_; }
@@ -176,6 +182,8 @@ public:
     // Automatic run came home for the night (unattended, or before sunrise)
     // and moves the panel again only once the day has begun.
     bool waitingForMorning = false;
+    // The reset under way is automatic run's first move: it leaves the run on.
+    bool homingForAutomaticRun = false;
 
     // The timers, each disabled but for the monitor until its run starts.
     WindowTimer* guvenliktmr = nullptr;

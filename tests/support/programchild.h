@@ -5,6 +5,7 @@
 #include "app/lastresort.h"
 #include "app/program.h"
 #include "port/simulatedtracker.h"
+#include "solar/sunfeed.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -149,6 +150,41 @@ inline void signalChild(const QProcess& program, int signalNumber)
     const qint64 pid = program.processId();
     if (pid > 0)
         ::kill(pid_t(pid), signalNumber);
+}
+
+// Reads the child's lines on standard output, each trimmed and handed to
+// `take`, until `done`, the limit or the child's end; whether `done`.
+template <typename Done, typename Take>
+bool listenToChild(QProcess& program, Done done, Take take, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end || program.state() == QProcess::NotRunning)
+            return false;
+        program.waitForReadyRead(5);
+        while (program.canReadLine())
+            take(program.readLine().trimmed());
+    }
+    return true;
+}
+
+// A child that still runs when its test ends, as after a failure half-way.
+inline void killChild(QProcess& program)
+{
+    if (program.state() != QProcess::NotRunning) {
+        program.kill();
+        program.waitForFinished();
+    }
+}
+
+// Automatic run's target at a moment of the program's clock, as its tick
+// calculates it for the place. One thread at a time.
+inline double automaticTargetAt(const SunPlace& place, const QDateTime& when)
+{
+    static SunFeed feed;
+    feed.setPlace(place);
+    feed.update(when);
+    return double(feed.reading()->target);
 }
 
 // The child's every thread stopped at once by SIGSTOP for `length`, then
