@@ -321,7 +321,8 @@ void Tanaf::buildInputGroup()
     saatdilimiedit->addItem(kSystemZoneItem.toString());
 
     Label10 = makeLabel(girdiler, "Label10", QStringLiteral("Gün Iş. Yar."), 264, 16);
-    gunisigiedit = makePickList(girdiler, "gunisigiedit", QRect(264, 32, 65, 21));
+    // Wide enough for "Otomatik", which stands beside "Sistem".
+    gunisigiedit = makePickList(girdiler, "gunisigiedit", QRect(264, 32, 80, 21));
     gunisigiedit->addItems({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")});
 
     Enlem = makeLabel(girdiler, "Enlem", QStringLiteral("Enlem"), 16, 56);

@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include <array>
 #include <charconv>
@@ -132,10 +133,12 @@ constexpr std::array kOptions{
                "take this longitude, east positive, -180 to 180 (with --lat)"},
     OptionSpec{Option::Zone, "--zone", "Z",
                "take this time zone, east of universal time, -12:00 to +14:00, in whole hours "
-               "(+2, -8) or with minutes (+05:30, -03:30)"},
+               "(+2, -8) or with minutes (+05:30, -03:30); or a zone's name (Europe/Berlin), in "
+               "which the program's clock then runs, its zone list set to \"Sistem\""},
     OptionSpec{Option::DaylightSaving, "--dst", "D",
-               "take this daylight saving: hours the clock runs ahead, 0, 1 or 2. The place "
-               "options are used for this run only, never kept"},
+               "take this daylight saving: hours the clock runs ahead, 0, 1 or 2, or auto (with "
+               "a zone's name: its own summer time). The place options are used for this run "
+               "only, never kept"},
     OptionSpec{Option::Journal, "--journal", "DIR",
                "keep the operator's journal in DIR, one CSV file a day of the program's clock "
                "(DIR/YYYY-MM-DD.csv); the folder is made when missing"},
@@ -294,6 +297,10 @@ public:
         case Option::Zone:
             return zone();
         case Option::DaylightSaving:
+            if (value_ == QLatin1String("auto")) {
+                options_.automaticDaylightSaving = true;
+                return {};
+            }
             return placeValue(daylightSavingArgument(value_), options_.daylightSaving);
         case Option::SimStartAngle:
             return startAngle();
@@ -353,8 +360,21 @@ private:
         return {};
     }
 
-    // An offset from universal time.
-    QString zone() { return placeValue(zoneArgument(value_), options_.zoneMinutes); }
+    // An offset from universal time, or a zone's name in the system's zone
+    // database (its letters make it no offset).
+    QString zone()
+    {
+        const bool offsetLike = !value_.isEmpty() && (value_[0] == u'+' || value_[0] == u'-' ||
+                                                      (value_[0] >= u'0' && value_[0] <= u'9'));
+        if (offsetLike)
+            return placeValue(zoneArgument(value_), options_.zoneMinutes);
+        if (!QTimeZone::isTimeZoneIdAvailable(value_.toUtf8()))
+            return QStringLiteral("%1: '%2' is neither an offset from -12:00 to +14:00 nor a "
+                                  "zone's name the system knows (Europe/Berlin)")
+                .arg(name_, value_);
+        options_.zoneName = value_;
+        return {};
+    }
 
     // Any number here; the forward limit, which may come later on the line,
     // bounds it once the whole line is read.
@@ -524,6 +544,9 @@ QString placeError(const ProgramOptions& options)
                  options.latitude ? QLatin1String("--lon") : QLatin1String("--lat"));
     if (options.place && options.latitude)
         return QStringLiteral("--place cannot be used with --lat and --lon");
+    if (options.automaticDaylightSaving && !options.zoneName)
+        return QStringLiteral("--dst auto needs --zone with a zone's name (Europe/Berlin): an "
+                              "offset has no summer time of its own");
     return {};
 }
 

@@ -32,17 +32,19 @@ struct ProgramOptions
     // never kept: a name of the places list, or a latitude and a longitude
     // (checked, as given, with a point); the zone in minutes east of
     // universal time, the daylight saving in hours.
-    std::optional<QString> place;      // --place
-    std::optional<QString> latitude;   // --lat
-    std::optional<QString> longitude;  // --lon
-    std::optional<int> zoneMinutes;    // --zone
-    std::optional<int> daylightSaving; // --dst
-    std::optional<int> heartbeat;      // --heartbeat dN: the data line the monitor toggles
-    double simWatchdog = 0.0;          // --sim-watchdog: seconds the heartbeat may stand; 0 = off
-    std::optional<QString> journal;    // --journal: the folder of the operator's journal
-    bool noJournal = false;            // --no-journal: none (the default, for the launcher)
-    int journalDays = 400;             // --journal-days: days of journal files kept
-    bool help = false;                 // --help / -h: print commandLineHelp() and do nothing else
+    std::optional<QString> place;         // --place
+    std::optional<QString> latitude;      // --lat
+    std::optional<QString> longitude;     // --lon
+    std::optional<int> zoneMinutes;       // --zone
+    std::optional<QString> zoneName;      // --zone NAME: the program's clock runs in it ("Sistem")
+    std::optional<int> daylightSaving;    // --dst
+    bool automaticDaylightSaving = false; // --dst auto: the named zone's summer time
+    std::optional<int> heartbeat;         // --heartbeat dN: the data line the monitor toggles
+    double simWatchdog = 0.0;       // --sim-watchdog: seconds the heartbeat may stand; 0 = off
+    std::optional<QString> journal; // --journal: the folder of the operator's journal
+    bool noJournal = false;         // --no-journal: none (the default, for the launcher)
+    int journalDays = 400;          // --journal-days: days of journal files kept
+    bool help = false;              // --help / -h: print commandLineHelp() and do nothing else
 };
 
 // Either options or a one-line error naming the offending argument.

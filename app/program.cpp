@@ -21,6 +21,7 @@
 #include "toolkit/errors.h"
 #include "toolkit/scaledclock.h"
 #include "toolkit/statusreports.h"
+#include "toolkit/zoneoffset.h"
 #include "tracker/enginethread.h"
 
 #include <QGuiApplication>
@@ -91,6 +92,25 @@ void tellPriority(const RealtimeOutcome& outcome, Tanaf& window)
     QTimer::singleShot(kPriorityWordTime, &window, [&reports] { reports.clear(&cause); });
 }
 
+// The program's clock: in the zone --zone names, or the system's. A
+// --sim-clock start is that zone's clock time, the hour skipped in spring
+// read with the offsets before the change and the one shown twice in
+// autumn with summer's, as a typed time is.
+std::unique_ptr<Clock> programClockOf(const ProgramOptions& options)
+{
+    const std::optional<QTimeZone> named =
+        options.zoneName ? std::optional(QTimeZone(options.zoneName->toUtf8())) : std::nullopt;
+    std::optional<QDateTime> start;
+    if (options.simClock) {
+        const QTimeZone zone = named.value_or(QTimeZone::systemTimeZone());
+        start = zoneLocalInstant(zone, options.simClock->date(), options.simClock->time())
+                    .instant.toTimeZone(zone);
+        if (!named)
+            start = start->toLocalTime();
+    }
+    return makeProgramClock(start, options.simClockRate, named);
+}
+
 } // namespace
 
 int runProgram(ZenitraApplication& app, const ProgramOptions& options, const ProgramHooks& hooks)
@@ -102,7 +122,7 @@ int runProgram(ZenitraApplication& app, const ProgramOptions& options, const Pro
         refuseStart(error.text());
         return 2;
     }
-    const std::unique_ptr<Clock> clock = makeProgramClock(options.simClock, options.simClockRate);
+    const std::unique_ptr<Clock> clock = programClockOf(options);
     std::optional<PortChoice> port;
     try {
         port.emplace(options, *clock);

@@ -2,7 +2,9 @@
 
 #include "app/Unit1.h"
 #include "app/commandline.h"
+#include "port/services.h"
 #include "settings/placeline.h"
+#include "solar/calculationinput.h"
 #include "solar/sunfeed.h"
 #include "toolkit/errors.h"
 #include "toolkit/numbers.h"
@@ -60,21 +62,25 @@ QString takeStartPlace(Tanaf& window, const ProgramOptions& options)
         setText(window.enlemedit, zenitra::withLocaleSeparator(*options.latitude));
         setText(window.boylamedit, zenitra::withLocaleSeparator(*options.longitude));
     }
-    // The command line checked that such an offset is in use, so the list has it.
+    // The command line checked that such an offset is in use, so the list has
+    // it. A zone's name is the program clock's zone, which "Sistem" names.
     if (options.zoneMinutes)
-        selectQuietly(window.saatdilimiedit, indexOfValue(*window.saatdilimiedit,
-                                                          *options.zoneMinutes, zoneMinutesOfItem));
+        window.selectZoneItem(window.saatdilimiedit->itemText(
+            indexOfValue(*window.saatdilimiedit, *options.zoneMinutes, zoneMinutesOfItem)));
+    if (options.zoneName)
+        window.selectZoneItem(kSystemZoneItem.toString());
+    if (options.automaticDaylightSaving)
+        window.selectDaylightSavingItem(kAutomaticDaylightSavingItem.toString());
     if (options.daylightSaving)
-        selectQuietly(window.gunisigiedit,
-                      indexOfValue(*window.gunisigiedit, *options.daylightSaving,
-                                   [](const QString& item) { return zenitra::textToInt(item); }));
+        window.selectDaylightSavingItem(QString::number(*options.daylightSaving));
     window.handOverPlace();
 
     if (!options.automatic)
         return {};
     try {
         sunPlaceOfFields(window.saatdilimiedit->currentText(), window.boylamedit->text(),
-                         window.enlemedit->text(), window.gunisigiedit->currentText());
+                         window.enlemedit->text(), window.gunisigiedit->currentText(),
+                         window.services().clock.timeZone());
     } catch (const zenitra::HandlerError& error) {
         return QStringLiteral("--automatic needs a place, and the fields name none (%1): give "
                               "--place NAME, or --lat and --lon")

@@ -184,6 +184,15 @@ void TestCommandLine::acceptsGoodLines_data()
     quarter.zoneMinutes = 345;
     quarter.daylightSaving = 1;
     QTest::newRow("a three-quarter-hour zone alone") << split("--zone +05:45 --dst 1") << quarter;
+    ProgramOptions named;
+    named.zoneName = QStringLiteral("Europe/Berlin");
+    named.automaticDaylightSaving = true;
+    QTest::newRow("a zone's name, its summer time")
+        << split("--zone Europe/Berlin --dst auto") << named;
+    named.automaticDaylightSaving = false;
+    named.daylightSaving = 0;
+    QTest::newRow("a zone's name, daylight saving by hand")
+        << split("--zone=Europe/Berlin --dst 0") << named;
 
     ProgramOptions start;
     start.simStartAngle = 100.0;
@@ -235,6 +244,8 @@ void TestCommandLine::acceptsGoodLines()
     QCOMPARE(got.longitude, expected.longitude);
     QCOMPARE(got.zoneMinutes, expected.zoneMinutes);
     QCOMPARE(got.daylightSaving, expected.daylightSaving);
+    QCOMPARE(got.zoneName, expected.zoneName);
+    QCOMPARE(got.automaticDaylightSaving, expected.automaticDaylightSaving);
     QCOMPARE(got.help, false);
 }
 
@@ -459,7 +470,7 @@ void TestCommandLine::refusesBadLines_data()
     // The place's values refused as the calculator tool refuses them.
     const QString zoneRange = QStringLiteral(
         "is not an offset from -12:00 to +14:00 in whole, half or three-quarter hours");
-    for (const char* zone : {"+15", "-13", "+14:30", "+05:20", "+5:3", "+05:60", "Z", "+02 ", "2h"})
+    for (const char* zone : {"+15", "-13", "+14:30", "+05:20", "+5:3", "+05:60", "+02 ", "2h"})
         QTest::newRow(qPrintable(QStringLiteral("zone %1").arg(zone)))
             << QStringList{QStringLiteral("--zone=") + QLatin1String(zone)}
             << QStringLiteral("--zone: '%1' %2").arg(QLatin1String(zone), zoneRange);
@@ -482,6 +493,20 @@ void TestCommandLine::refusesBadLines_data()
     QTest::newRow("a name and numbers") << split("--lat 39 --place ANKARA --lon 32")
                                         << "--place cannot be used with --lat and --lon";
     QTest::newRow("a zone twice") << split("--zone +2 --zone +3") << "--zone given twice";
+    for (const char* name : {"Z", "Europe/Atlantis", "Berlin", "europe/berlin", "../etc/passwd"})
+        QTest::newRow(qPrintable(QStringLiteral("zone named %1").arg(name)))
+            << QStringList{QStringLiteral("--zone=") + QLatin1String(name)}
+            << QStringLiteral("--zone: '%1' is neither an offset from -12:00 to +14:00 nor a "
+                              "zone's name the system knows (Europe/Berlin)")
+                   .arg(QLatin1String(name));
+    QTest::newRow("summer time of an offset")
+        << split("--zone +2 --dst auto")
+        << "--dst auto needs --zone with a zone's name (Europe/Berlin): an offset has no summer "
+           "time of its own";
+    QTest::newRow("summer time of no zone")
+        << split("--dst auto")
+        << "--dst auto needs --zone with a zone's name (Europe/Berlin): an "
+           "offset has no summer time of its own";
     QTest::newRow("a place without its name")
         << split("--place --automatic") << "--place needs a value (NAME)";
     QTest::newRow("automatic with a value")

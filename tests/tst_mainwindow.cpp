@@ -127,7 +127,7 @@ void TestMainWindow::controlsSitWhereDesigned_data()
     row("tarihedit", {16, 32, 81, 21});
     row("saatedit", {104, 32, 81, 21});
     row("saatdilimiedit", {192, 32, 65, 21});
-    row("gunisigiedit", {264, 32, 65, 21});
+    row("gunisigiedit", {264, 32, 80, 21});
     row("enlemedit", {16, 72, 49, 21});
     row("boylamedit", {96, 72, 49, 21});
     row("yeredit", {176, 72, 153, 21});

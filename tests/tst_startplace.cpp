@@ -91,6 +91,18 @@ void TestStartPlace::theFieldsTakeTheLine_data()
         << QStringList{"--zone", "-8", "--dst", "2"}
         << Fields{"ANKARA", "39.93", "32.86", "-08  (PST)", "2"}
         << sunPlaceAt(39.93L, 32.86L, -480, 120);
+    // A zone's name is the program clock's zone: "Sistem", with its summer time.
+    SunPlace named = sunPlaceAt(39.93L, 32.86L, 0, 0);
+    named.zoneId = "named";
+    named.automaticDaylightSaving = true;
+    QTest::newRow("a zone's name and its summer time")
+        << QStringList{"--zone", "Europe/Berlin", "--dst", "auto"}
+        << Fields{"ANKARA", "39.93", "32.86", "Sistem", "Otomatik"} << named;
+    named.automaticDaylightSaving = false;
+    named.daylightSavingMinutes = 60;
+    QTest::newRow("a zone's name, daylight saving by hand")
+        << QStringList{"--zone", "Europe/Berlin", "--dst", "1"}
+        << Fields{"ANKARA", "39.93", "32.86", "Sistem", "1"} << named;
 }
 
 void TestStartPlace::theFieldsTakeTheLine()
@@ -117,6 +129,8 @@ void TestStartPlace::theFieldsTakeTheLine()
     QCOMPARE(double(taken->longitude), double(place.longitude));
     QCOMPARE(taken->zoneMinutes, place.zoneMinutes);
     QCOMPARE(taken->daylightSavingMinutes, place.daylightSavingMinutes);
+    QCOMPARE(taken->zoneId.isEmpty(), place.zoneId.isEmpty());
+    QCOMPARE(taken->automaticDaylightSaving, place.automaticDaylightSaving);
     // Set from code, never an operator's change: nothing was asked or shown.
     QVERIFY(program.dialogs.messages.isEmpty());
 }

@@ -102,11 +102,19 @@ void TestSummerTime::automaticRunFollowsTheChange_data()
     QTest::addColumn<int>("daylightBefore");
     QTest::addColumn<int>("daylightAfter");
     QTest::addColumn<QByteArray>("noonOffset");
+    QTest::addColumn<QString>("systemZone"); // the child's TZ
+    QTest::addColumn<QStringList>("zoneArguments");
 
     QTest::newRow("into summer time, 28 March 2027")
-        << "2027-03-28T01:40:00" << QTime(3, 0) << 0 << 60 << QByteArray("+02:00");
+        << "2027-03-28T01:40:00" << QTime(3, 0) << 0 << 60 << QByteArray("+02:00")
+        << "Europe/Berlin" << QStringList();
     QTest::newRow("back from it, 31 October 2027")
-        << "2027-10-31T01:40:00" << QTime(2, 0) << 60 << 0 << QByteArray("+01:00");
+        << "2027-10-31T01:40:00" << QTime(2, 0) << 60 << 0 << QByteArray("+01:00")
+        << "Europe/Berlin" << QStringList();
+    // A board whose system runs in universal time, given the zone by name.
+    QTest::newRow("the zone named on the command line")
+        << "2027-03-28T01:40:00" << QTime(3, 0) << 0 << 60 << QByteArray("+02:00") << "UTC"
+        << QStringList{"--zone", "Europe/Berlin", "--dst", "auto"};
 }
 
 void TestSummerTime::automaticRunFollowsTheChange()
@@ -116,6 +124,8 @@ void TestSummerTime::automaticRunFollowsTheChange()
     QFETCH(int, daylightBefore);
     QFETCH(int, daylightAfter);
     QFETCH(QByteArray, noonOffset);
+    QFETCH(QString, systemZone);
+    QFETCH(QStringList, zoneArguments);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -125,17 +135,25 @@ void TestSummerTime::automaticRunFollowsTheChange()
     const QString journal = dir.filePath(QStringLiteral("journal"));
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
+    environment.insert(QStringLiteral("TZ"), systemZone);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(dir.path());
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QCoreApplication::applicationFilePath(),
-                  {QString::fromLatin1(kChildArgument), QStringLiteral("12:05:00"),
-                   QStringLiteral("-platform"), QStringLiteral("offscreen"),
-                   QStringLiteral("--sim-clock"), from, QStringLiteral("--sim-clock-rate"),
-                   QString::number(kClockRate), QStringLiteral("--sim-speed"), QStringLiteral("60"),
-                   QStringLiteral("--unattended"), QStringLiteral("--journal"), journal});
+    const QStringList arguments{QString::fromLatin1(kChildArgument),
+                                QStringLiteral("12:05:00"),
+                                QStringLiteral("-platform"),
+                                QStringLiteral("offscreen"),
+                                QStringLiteral("--sim-clock"),
+                                from,
+                                QStringLiteral("--sim-clock-rate"),
+                                QString::number(kClockRate),
+                                QStringLiteral("--sim-speed"),
+                                QStringLiteral("60"),
+                                QStringLiteral("--unattended"),
+                                QStringLiteral("--journal"),
+                                journal};
+    program.start(QCoreApplication::applicationFilePath(), arguments + zoneArguments);
     QVERIFY(program.waitForFinished(120000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
@@ -154,7 +172,8 @@ void TestSummerTime::automaticRunFollowsTheChange()
             continue;
         const std::optional<JournalPlace> place = placeOf(row.text);
         QVERIFY2(place, qPrintable(row.text));
-        QCOMPARE(place->zoneName, QStringLiteral("Europe/Berlin"));
+        QVERIFY2(place->zoneName == QStringLiteral("Europe/Berlin"),
+                 qPrintable(row.programClock.toString(Qt::ISODate) + u' ' + row.text));
         QCOMPARE(place->zoneMinutes, 60);
         if (placeRows.isEmpty() ||
             placeRows.back().second.daylightSavingMinutes != place->daylightSavingMinutes)
