@@ -24,6 +24,7 @@
 #include <QScatterSeries>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -401,6 +402,18 @@ void TestDayChart::fallsBackToTheMainWindowsInputs()
     QVERIFY(f.chart->placeLine->text().contains(QStringLiteral("İZMİR")));
     QCOMPARE(valueAt(f.chart->targetSeries, msAt(kDay, QTime(14, 0))),
              std::optional(double(sunAt(izmir(), kDay, 14.0).hedefaci)));
+
+    // "Sistem" takes the zone's offsets of the day: İzmir's +02 and 1 in
+    // summer, as the zone of Athens has them.
+    f.inputs.texts.zoneItem = QStringLiteral("Sistem");
+    f.inputs.texts.daylightSaving = QStringLiteral("Otomatik");
+    f.inputs.texts.systemZone = QTimeZone("Europe/Athens");
+    f.chart->reload();
+    QCOMPARE(f.chart->placeSource(), DayChart::PlaceSource::MainWindow);
+    QCOMPARE(valueAt(f.chart->targetSeries, msAt(kDay, QTime(14, 0))),
+             std::optional(double(sunAt(izmir(), kDay, 14.0).hedefaci)));
+    QVERIFY2(f.chart->placeLine->text().contains(QStringLiteral("+02:00")),
+             qPrintable(f.chart->placeLine->text()));
 
     // Inputs that do not convert draw no target, and ask nothing.
     f.inputs.texts.latitude = QStringLiteral("95");

@@ -191,8 +191,11 @@ JournalPlace placeOfInputs(const DayChart::MainInputs& inputs, QDate day)
     place.name = inputs.place;
     place.latitude = double(girdi.enlem);
     place.longitude = double(girdi.boylam);
-    place.zoneMinutes = zoneMinutesOfItem(texts.zoneItem);
-    place.daylightSavingMinutes = int(girdi.gunisigi) * 60;
+    // "Sistem" gives the offsets of the day at the main window's clock time.
+    place.zoneMinutes = int(std::lround(double(girdi.saatdilimi) * 60));
+    place.daylightSavingMinutes = int(std::lround(double(girdi.gunisigi) * 60));
+    if (texts.zoneItem == kSystemZoneItem)
+        place.zoneName = QString::fromLatin1(texts.systemZone.id());
     return place;
 }
 
