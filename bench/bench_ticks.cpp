@@ -38,6 +38,21 @@ void automaticTick(benchmark::State& state)
         w.otomatikcalistirtmrTimer(w.engine().otomatikcalistirtmr);
 }
 
+// The same with the zone "Sistem" and its own summer time: each tick reads
+// the clock in the zone before it knows whether the second changed.
+void automaticTickSystemZone(benchmark::State& state)
+{
+    Program program;
+    Tanaf& w = program.main();
+    w.selectZoneItem(QStringLiteral("Sistem"));
+    w.selectDaylightSavingItem(QStringLiteral("Otomatik"));
+    w.formulbulClick(w.formulbul);
+    w.engine().gunduz = true;
+    w.engine().motoraci = 200;
+    for (auto _ : state)
+        w.otomatikcalistirtmrTimer(w.engine().otomatikcalistirtmr);
+}
+
 void forwardTick(benchmark::State& state)
 {
     Program program;
@@ -52,6 +67,7 @@ void forwardTick(benchmark::State& state)
 
 BENCHMARK(monitorTick)->Unit(benchmark::kMicrosecond);
 BENCHMARK(automaticTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(automaticTickSystemZone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(forwardTick)->Unit(benchmark::kMicrosecond)->Iterations(20000);
 
 int main(int argc, char** argv)
