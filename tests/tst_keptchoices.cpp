@@ -397,7 +397,7 @@ void TestKeptChoices::badValuesLeaveTheirDefaultsAndAreToldOf_data()
         "daylightSaving=2\n",
         {"ADANA", "+02", "2", "2"}, "tanınmayan ayar 'Window/state', 'gunisigi'", "");
     row("another program's file: a picture",
-        QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24), {"ADANA", "+02", "1", "2"},
+        QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 20), {"ADANA", "+02", "1", "2"},
         "tanınmayan dosya '%1'", "");
     // What a damaged file seemed to hold is not used later either.
     row("damaged", "[General\nplace=KONYA\nzone=+03\n", {"ADANA", "+02", "1", "2"},
