@@ -10,9 +10,11 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -248,12 +250,101 @@ bool contradicts(const QString& fault, const QString& other)
     return fault != other && switchOf(fault) == switchOf(other);
 }
 
+// The map's five tracker lines, in the order of the help; the heartbeat's
+// line, d2 to d6, comes beside them.
+constexpr std::array kGpioLineNames{"d0", "d1", "s3", "s4", "s5"};
+
+GpioLine* namedGpioLine(GpioLineMap& map, const QString& lineName)
+{
+    const std::array<GpioLine*, kGpioLineNames.size()> lines{&map.d0, &map.d1, &map.s3, &map.s4,
+                                                             &map.s5};
+    for (std::size_t i = 0; i < kGpioLineNames.size(); ++i) {
+        if (lineName == QLatin1String(kGpioLineNames[i]))
+            return lines[i];
+    }
+    return nullptr;
+}
+
+// "17", "17:low", "22:up:low": the offset, then each flag once.
+QString readGpioLineText(const QString& name, const QString& lineName, const QString& text,
+                         GpioLine& line)
+{
+    const QStringList parts = text.split(u':');
+    static const QRegularExpression decimal(QStringLiteral("^[0-9]{1,9}$"));
+    if (!decimal.match(parts.first()).hasMatch())
+        return QStringLiteral("%1: %2: '%3' is not a decimal line offset (e.g. %2=17)")
+            .arg(name, lineName, parts.first());
+    line.offset = parts.first().toUInt();
+    const bool output = lineName.startsWith(u'd');
+    QStringList flags;
+    for (const QString& flag : parts.mid(1)) {
+        const bool bias = flag == QLatin1String("up") || flag == QLatin1String("down");
+        if (!bias && flag != QLatin1String("low"))
+            return QStringLiteral("%1: %2: unknown flag ':%3' (:low; :up or :down on an input)")
+                .arg(name, lineName, flag);
+        if (bias && output)
+            return QStringLiteral("%1: %2 is an output: :%3 applies only to the inputs s3, "
+                                  "s4 and s5")
+                .arg(name, lineName, flag);
+        if (flags.contains(flag))
+            return QStringLiteral("%1: %2: :%3 given twice").arg(name, lineName, flag);
+        if (bias && line.bias != GpioBias::AsIs)
+            return QStringLiteral("%1: %2: :up cannot be used with :down").arg(name, lineName);
+        flags.append(flag);
+        if (flag == QLatin1String("low"))
+            line.activeLow = true;
+        else
+            line.bias = flag == QLatin1String("up") ? GpioBias::PullUp : GpioBias::PullDown;
+    }
+    return {};
+}
+
+} // namespace
+
+QString GpioMapReading::add(const QString& name, const QString& lineName, const QString& text)
+{
+    static const QRegularExpression heartbeatName(QStringLiteral("^d([2-6])$"));
+    GpioLine* line = namedGpioLine(map, lineName);
+    const QRegularExpressionMatch heartbeat = heartbeatName.match(lineName);
+    if (line == nullptr && heartbeat.hasMatch()) {
+        const int bit = heartbeat.captured(1).toInt();
+        if (map.heartbeatBit && *map.heartbeatBit != bit)
+            return QStringLiteral("%1: d%2 and %3: there is only one heartbeat line")
+                .arg(name)
+                .arg(*map.heartbeatBit)
+                .arg(lineName);
+        map.heartbeatBit = bit;
+        line = &map.heartbeat;
+    }
+    if (line == nullptr)
+        return QStringLiteral("%1: unknown line '%2' (one of d0, d1, s3, s4, s5, and "
+                              "the heartbeat's line, d2 to d6)")
+            .arg(name, lineName);
+    if (seen.contains(lineName))
+        return QStringLiteral("%1: %2 given twice").arg(name, lineName);
+    seen.append(lineName);
+    return readGpioLineText(name, lineName, text, *line);
+}
+
+QString GpioMapReading::missing(const QString& name) const
+{
+    for (const char* known : kGpioLineNames) {
+        if (!seen.contains(QLatin1String(known)))
+            return QStringLiteral("%1: %2 is missing (d0, d1, s3, s4 and s5 are all needed)")
+                .arg(name, QLatin1String(known));
+    }
+    return {};
+}
+
+namespace {
+
 // Reads one option's value into the options; returns the error text, empty when it fits.
 class ValueReader
 {
 public:
-    ValueReader(const OptionSpec& spec, const QString& value, ProgramOptions& options)
-        : spec_(spec), name_(QLatin1String(spec.name)), value_(value), options_(options)
+    ValueReader(const OptionSpec& spec, const QString& name, const QString& value,
+                ProgramOptions& options)
+        : spec_(spec), name_(name), value_(value), options_(options)
     {
     }
 
@@ -402,79 +493,16 @@ private:
 
     QString gpioLines()
     {
-        GpioLineMap map;
-        const std::array<std::pair<const char*, GpioLine*>, 5> named{
-            {{"d0", &map.d0}, {"d1", &map.d1}, {"s3", &map.s3}, {"s4", &map.s4}, {"s5", &map.s5}}};
-        static const QRegularExpression heartbeatName(QStringLiteral("^d([2-6])$"));
-        QStringList seen;
+        GpioMapReading reading;
         for (const QString& entry : value_.split(u',')) {
-            const QString lineName = entry.section(u'=', 0, 0);
-            GpioLine* line = nullptr;
-            for (const auto& [known, where] : named) {
-                if (lineName == QLatin1String(known))
-                    line = where;
-            }
-            const QRegularExpressionMatch heartbeat = heartbeatName.match(lineName);
-            if (line == nullptr && heartbeat.hasMatch()) {
-                const int bit = heartbeat.captured(1).toInt();
-                if (map.heartbeatBit && *map.heartbeatBit != bit)
-                    return QStringLiteral("%1: d%2 and %3: there is only one heartbeat line")
-                        .arg(name_)
-                        .arg(*map.heartbeatBit)
-                        .arg(lineName);
-                map.heartbeatBit = bit;
-                line = &map.heartbeat;
-            }
-            if (line == nullptr)
-                return QStringLiteral("%1: unknown line '%2' (one of d0, d1, s3, s4, s5, and "
-                                      "the heartbeat's line, d2 to d6)")
-                    .arg(name_, lineName);
-            if (seen.contains(lineName))
-                return QStringLiteral("%1: %2 given twice").arg(name_, lineName);
-            seen.append(lineName);
-            const QString error = gpioLine(lineName, entry.section(u'=', 1), *line);
+            const QString error =
+                reading.add(name_, entry.section(u'=', 0, 0), entry.section(u'=', 1));
             if (!error.isEmpty())
                 return error;
         }
-        for (const auto& [known, where] : named) {
-            if (!seen.contains(QLatin1String(known)))
-                return QStringLiteral("%1: %2 is missing (d0, d1, s3, s4 and s5 are all needed)")
-                    .arg(name_, QLatin1String(known));
-        }
-        options_.gpioLines = map;
-        return {};
-    }
-
-    // "17", "17:low", "22:up:low": the offset, then each flag once.
-    QString gpioLine(const QString& lineName, const QString& text, GpioLine& line)
-    {
-        const QStringList parts = text.split(u':');
-        static const QRegularExpression decimal(QStringLiteral("^[0-9]{1,9}$"));
-        if (!decimal.match(parts.first()).hasMatch())
-            return QStringLiteral("%1: %2: '%3' is not a decimal line offset (e.g. %2=17)")
-                .arg(name_, lineName, parts.first());
-        line.offset = parts.first().toUInt();
-        const bool output = lineName.startsWith(u'd');
-        QStringList flags;
-        for (const QString& flag : parts.mid(1)) {
-            const bool bias = flag == QLatin1String("up") || flag == QLatin1String("down");
-            if (!bias && flag != QLatin1String("low"))
-                return QStringLiteral("%1: %2: unknown flag ':%3' (:low; :up or :down on an input)")
-                    .arg(name_, lineName, flag);
-            if (bias && output)
-                return QStringLiteral("%1: %2 is an output: :%3 applies only to the inputs s3, "
-                                      "s4 and s5")
-                    .arg(name_, lineName, flag);
-            if (flags.contains(flag))
-                return QStringLiteral("%1: %2: :%3 given twice").arg(name_, lineName, flag);
-            if (bias && line.bias != GpioBias::AsIs)
-                return QStringLiteral("%1: %2: :up cannot be used with :down").arg(name_, lineName);
-            flags.append(flag);
-            if (flag == QLatin1String("low"))
-                line.activeLow = true;
-            else
-                line.bias = flag == QLatin1String("up") ? GpioBias::PullUp : GpioBias::PullDown;
-        }
+        if (const QString error = reading.missing(name_); !error.isEmpty())
+            return error;
+        options_.gpioLines = reading.map;
         return {};
     }
 
@@ -535,41 +563,6 @@ private:
     ProgramOptions& options_;
 };
 
-// A place is a name of the list or a latitude and a longitude, not both.
-QString placeError(const ProgramOptions& options)
-{
-    if (options.latitude.has_value() != options.longitude.has_value())
-        return QStringLiteral("%1 needs %2: give both, or --place")
-            .arg(options.latitude ? QLatin1String("--lat") : QLatin1String("--lon"),
-                 options.latitude ? QLatin1String("--lon") : QLatin1String("--lat"));
-    if (options.place && options.latitude)
-        return QStringLiteral("--place cannot be used with --lat and --lon");
-    if (options.automaticDaylightSaving && !options.zoneName)
-        return QStringLiteral("--dst auto needs --zone with a zone's name (Europe/Berlin): an "
-                              "offset has no summer time of its own");
-    return {};
-}
-
-// On GPIO lines the heartbeat needs a chip line, so --heartbeat and the map's
-// heartbeat line come together or not at all, and name the same data line.
-QString heartbeatLineError(const ProgramOptions& options)
-{
-    const std::optional<int> mapped =
-        options.gpioLines ? options.gpioLines->heartbeatBit : std::nullopt;
-    if (options.heartbeat && options.gpioChip && !mapped)
-        return QStringLiteral("--heartbeat d%1 needs its line in --gpio-lines on a GPIO chip "
-                              "(e.g. d%1=4)")
-            .arg(*options.heartbeat);
-    if (mapped && !options.heartbeat)
-        return QStringLiteral("--gpio-lines: d%1 is a heartbeat line, and needs --heartbeat d%1")
-            .arg(*mapped);
-    if (mapped && *mapped != *options.heartbeat)
-        return QStringLiteral("--gpio-lines: d%1 is not the heartbeat line (--heartbeat d%2)")
-            .arg(*mapped)
-            .arg(*options.heartbeat);
-    return {};
-}
-
 } // namespace
 
 const QStringList& simFaultNames()
@@ -583,12 +576,142 @@ const QStringList& simFaultNames()
     return names;
 }
 
+OptionReader::OptionReader(std::function<QString(const QString& option)> nameOf)
+    : nameOf_(std::move(nameOf))
+{
+}
+
+QString OptionReader::nameOf(const QString& option) const
+{
+    return nameOf_ ? nameOf_(option) : option;
+}
+
+QString OptionReader::nameOf(const char* option) const
+{
+    return nameOf(QLatin1String(option));
+}
+
+QString OptionReader::read(const QString& option, const QString& value)
+{
+    const OptionSpec* spec = findOption(option);
+    if (spec == nullptr)
+        return QStringLiteral("unknown option '%1'").arg(option);
+    given_.append(option);
+    if (spec->option == Option::SimStartAngle)
+        startAngleText_ = value;
+    return ValueReader(*spec, nameOf(option), value, options_).read();
+}
+
+QString OptionReader::readGpioLine(const QString& line, const QString& text)
+{
+    const QLatin1String option("--gpio-lines");
+    if (!given_.contains(option))
+        given_.append(option);
+    return gpioLines_.add(nameOf(option), line, text);
+}
+
+// A place is a name of the list or a latitude and a longitude, not both.
+OptionRefusal OptionReader::placeRefusal() const
+{
+    if (options_.latitude.has_value() != options_.longitude.has_value()) {
+        const char* given = options_.latitude ? "--lat" : "--lon";
+        return {QLatin1String(given),
+                QStringLiteral("%1 needs %2: give both, or %3")
+                    .arg(nameOf(given), nameOf(options_.latitude ? "--lon" : "--lat"),
+                         nameOf("--place"))};
+    }
+    if (options_.place && options_.latitude)
+        return {QStringLiteral("--place"),
+                QStringLiteral("%1 cannot be used with %2 and %3")
+                    .arg(nameOf("--place"), nameOf("--lat"), nameOf("--lon"))};
+    if (options_.automaticDaylightSaving && !options_.zoneName)
+        return {QStringLiteral("--dst"),
+                QStringLiteral("%1 auto needs %2 with a zone's name (Europe/Berlin): an "
+                               "offset has no summer time of its own")
+                    .arg(nameOf("--dst"), nameOf("--zone"))};
+    return {};
+}
+
+// On GPIO lines the heartbeat needs a chip line, so --heartbeat and the map's
+// heartbeat line come together or not at all, and name the same data line.
+OptionRefusal OptionReader::heartbeatRefusal() const
+{
+    const std::optional<int> mapped =
+        options_.gpioLines ? options_.gpioLines->heartbeatBit : std::nullopt;
+    if (options_.heartbeat && options_.gpioChip && !mapped)
+        return {QStringLiteral("--heartbeat"),
+                QStringLiteral("%1 d%2 needs its line in %3 on a GPIO chip (e.g. d%2=4)")
+                    .arg(nameOf("--heartbeat"))
+                    .arg(*options_.heartbeat)
+                    .arg(nameOf("--gpio-lines"))};
+    if (mapped && !options_.heartbeat)
+        return {QStringLiteral("--gpio-lines"),
+                QStringLiteral("%1: d%2 is a heartbeat line, and needs %3 d%2")
+                    .arg(nameOf("--gpio-lines"))
+                    .arg(*mapped)
+                    .arg(nameOf("--heartbeat"))};
+    if (mapped && *mapped != *options_.heartbeat)
+        return {QStringLiteral("--gpio-lines"), QStringLiteral("%1: d%2 is not the heartbeat "
+                                                               "line (%3 d%4)")
+                                                    .arg(nameOf("--gpio-lines"))
+                                                    .arg(*mapped)
+                                                    .arg(nameOf("--heartbeat"))
+                                                    .arg(*options_.heartbeat)};
+    return {};
+}
+
+OptionRefusal OptionReader::finish()
+{
+    if (!gpioLines_.seen.isEmpty()) {
+        if (const QString error = gpioLines_.missing(nameOf("--gpio-lines")); !error.isEmpty())
+            return {QStringLiteral("--gpio-lines"), error};
+        options_.gpioLines = gpioLines_.map;
+    }
+    if (options_.gpioLines && !options_.gpioChip)
+        return {
+            QStringLiteral("--gpio-lines"),
+            QStringLiteral("%1 needs %2 gpio:CHIP").arg(nameOf("--gpio-lines"), nameOf("--port"))};
+    if (options_.gpioChip && !options_.gpioLines)
+        return {QStringLiteral("--port"),
+                QStringLiteral("%1 gpio:%2 needs %3 (e.g. d0=17,d1=27,s3=22,s4=23,s5=24)")
+                    .arg(nameOf("--port"), *options_.gpioChip, nameOf("--gpio-lines"))};
+    if (options_.simWatchdog > 0.0 && !options_.heartbeat)
+        return {QStringLiteral("--sim-watchdog"),
+                QStringLiteral("%1 needs %2: it watches that line")
+                    .arg(nameOf("--sim-watchdog"), nameOf("--heartbeat"))};
+    if (OptionRefusal refusal = heartbeatRefusal(); !refusal.text.isEmpty())
+        return refusal;
+    if (options_.journal && options_.noJournal)
+        return {QStringLiteral("--journal"), QStringLiteral("%1 cannot be used with %2")
+                                                 .arg(nameOf("--journal"), nameOf("--no-journal"))};
+    if (given_.contains(QLatin1String("--journal-days")) && !options_.journal)
+        return {QStringLiteral("--journal-days"),
+                QStringLiteral("%1 needs %2").arg(nameOf("--journal-days"), nameOf("--journal"))};
+    if (OptionRefusal refusal = placeRefusal(); !refusal.text.isEmpty())
+        return refusal;
+    if (options_.simStartAngle && !(*options_.simStartAngle >= kSimStartAngleLowest &&
+                                    *options_.simStartAngle <= options_.simForwardLimit))
+        return {QStringLiteral("--sim-start-angle"),
+                QStringLiteral("%1: '%2' must be from the home angle %3 to the forward limit %4")
+                    .arg(nameOf("--sim-start-angle"), startAngleText_,
+                         plainNumber(kSimStartAngleLowest), plainNumber(options_.simForwardLimit))};
+    if (options_.portDevice || options_.gpioChip) {
+        for (const QString& name : std::as_const(given_)) {
+            if (name.startsWith(QLatin1String("--sim-")))
+                return {name, QStringLiteral("%1 cannot be used with %2: the simulation options "
+                                             "apply only to the simulated tracker")
+                                  .arg(nameOf(name), nameOf("--port"))};
+        }
+    }
+    return {};
+}
+
 ParseResult parseCommandLine(const QStringList& arguments)
 {
-    ProgramOptions options;
+    OptionReader reader;
+    bool help = false;
     QString firstError;
-    QStringList given;      // option names in the order given, for the twice and --port checks
-    QString startAngleText; // --sim-start-angle as given, for its range's refusal
+    QStringList given; // option names in the order given, for the twice check
     auto fail = [&firstError](const QString& error) {
         if (firstError.isEmpty())
             firstError = error;
@@ -598,7 +721,7 @@ ParseResult parseCommandLine(const QStringList& arguments)
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (isHelp(argument)) {
-            options.help = true;
+            help = true;
             continue;
         }
         if (!looksLikeOption(argument)) {
@@ -619,7 +742,7 @@ ParseResult parseCommandLine(const QStringList& arguments)
             else if (given.contains(name))
                 fail(QStringLiteral("%1 given twice").arg(name));
             else
-                ValueReader(*spec, QString(), options).read();
+                reader.read(name);
             given.append(name);
             continue;
         }
@@ -637,50 +760,21 @@ ParseResult parseCommandLine(const QStringList& arguments)
             continue;
         }
         given.append(name);
-        if (spec->option == Option::SimStartAngle)
-            startAngleText = value;
-        const QString error = ValueReader(*spec, value, options).read();
+        const QString error = reader.read(name, value);
         if (!error.isEmpty())
             fail(error);
     }
 
-    if (options.help)
+    if (help) {
+        ProgramOptions options = reader.options();
+        options.help = true;
         return {options, {}};
+    }
     if (!firstError.isEmpty())
         return {std::nullopt, firstError};
-    if (options.gpioLines && !options.gpioChip)
-        return {std::nullopt, QStringLiteral("--gpio-lines needs --port gpio:CHIP")};
-    if (options.gpioChip && !options.gpioLines)
-        return {std::nullopt, QStringLiteral("--port gpio:%1 needs --gpio-lines (e.g. "
-                                             "d0=17,d1=27,s3=22,s4=23,s5=24)")
-                                  .arg(*options.gpioChip)};
-    if (options.simWatchdog > 0.0 && !options.heartbeat)
-        return {std::nullopt, QStringLiteral("--sim-watchdog needs --heartbeat: it watches that "
-                                             "line")};
-    if (const QString error = heartbeatLineError(options); !error.isEmpty())
-        return {std::nullopt, error};
-    if (options.journal && options.noJournal)
-        return {std::nullopt, QStringLiteral("--journal cannot be used with --no-journal")};
-    if (given.contains(QLatin1String("--journal-days")) && !options.journal)
-        return {std::nullopt, QStringLiteral("--journal-days needs --journal")};
-    if (const QString error = placeError(options); !error.isEmpty())
-        return {std::nullopt, error};
-    if (options.simStartAngle && !(*options.simStartAngle >= kSimStartAngleLowest &&
-                                   *options.simStartAngle <= options.simForwardLimit))
-        return {std::nullopt, QStringLiteral("--sim-start-angle: '%1' must be from the home angle "
-                                             "%2 to the forward limit %3")
-                                  .arg(startAngleText, plainNumber(kSimStartAngleLowest),
-                                       plainNumber(options.simForwardLimit))};
-    if (options.portDevice || options.gpioChip) {
-        for (const QString& name : std::as_const(given)) {
-            if (name.startsWith(QLatin1String("--sim-")))
-                return {std::nullopt,
-                        QStringLiteral("%1 cannot be used with --port: the simulation options "
-                                       "apply only to the simulated tracker")
-                            .arg(name)};
-        }
-    }
-    return {options, {}};
+    if (const OptionRefusal refusal = reader.finish(); !refusal.text.isEmpty())
+        return {std::nullopt, refusal.text};
+    return {reader.options(), {}};
 }
 
 bool isMinusValue(const QString& argument)

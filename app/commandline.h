@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // What the executable was asked to run on: the real port, or the simulated
@@ -78,6 +79,63 @@ inline constexpr double kSimStartAngleLowest = mechanics::kHomeAngle;
 
 // The faults the simulated tracker can be told to have, in the order of the help.
 const QStringList& simFaultNames();
+
+// A GPIO map as it is read, line by line: "s3=22:up" is add("s3", "22:up").
+// Each refusal begins with `name`, what the reader calls the map.
+struct GpioMapReading
+{
+    GpioLineMap map;
+    QStringList seen; // the lines added, in order
+
+    // Reads one line; the refusal, or empty when it holds.
+    QString add(const QString& name, const QString& lineName, const QString& text);
+    // The first of the five tracker lines not added yet, refused; empty when all are.
+    QString missing(const QString& name) const;
+};
+
+// A refusal of the options together, and the option it is about ("--lat").
+struct OptionRefusal
+{
+    QString option;
+    QString text; // empty: the options hold
+};
+
+// Reads options one at a time with the command line's checks and in its
+// words, for parseCommandLine() and for readers of another form (the
+// service's configuration file), whose refusals call each option by that
+// reader's name for it: "place.latitude: '95' is not a latitude from -90 to 90".
+class OptionReader
+{
+public:
+    // `nameOf` gives the reader's name for an option ("--lat"); without it
+    // the refusals name the option itself.
+    explicit OptionReader(std::function<QString(const QString& option)> nameOf = {});
+
+    // Reads one option's value ("--lat", "95"); a switch takes none. Returns
+    // the refusal, empty when the value holds. Neither an option given twice
+    // nor a missing value is this reader's to refuse.
+    QString read(const QString& option, const QString& value = {});
+    // Reads one line of the GPIO map, as --gpio-lines reads "s3=22:up", for a
+    // reader that holds the lines apart; finish() wants all five.
+    QString readGpioLine(const QString& line, const QString& text);
+    // The checks across the options, once all are read: --gpio-lines with a
+    // chip, the heartbeat's line, the place, the simulation without --port, ...
+    OptionRefusal finish();
+
+    const ProgramOptions& options() const { return options_; }
+
+private:
+    QString nameOf(const QString& option) const;
+    QString nameOf(const char* option) const;
+    OptionRefusal placeRefusal() const;
+    OptionRefusal heartbeatRefusal() const;
+
+    std::function<QString(const QString&)> nameOf_;
+    ProgramOptions options_;
+    QStringList given_;      // the options read, in order
+    QString startAngleText_; // --sim-start-angle as given, for its range's refusal
+    GpioMapReading gpioLines_;
+};
 
 // Reads the executable's arguments, without the program name: main() passes
 // QCoreApplication::arguments().mid(1) after the application object has taken

@@ -9,6 +9,7 @@
 #include "toolkit/quietset.h"
 #include "toolkit/spinedit.h"
 #include "toolkit/statusreports.h"
+#include "tracker/trackerengine.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -101,7 +102,7 @@ public:
         if (const std::optional<QString> text = textOf(value)) {
             try {
                 const int degrees = zenitra::textToInt(*text);
-                if (degrees >= kKeptToleranceMinimum && degrees <= kKeptToleranceMaximum)
+                if (degrees >= kToleranceMinimum && degrees <= kToleranceMaximum)
                     return degrees;
             } catch (const zenitra::ConversionError&) {
             }
@@ -236,7 +237,7 @@ KeptChoices::KeptChoices(Tanaf& window, Tayarf& settings)
     // the spin shows it once the focus moves on.
     connect(settings_.hassasiyet, &SpinEdit::edited, this, [this] {
         const int degrees =
-            std::clamp(settings_.hassasiyetValue(), kKeptToleranceMinimum, kKeptToleranceMaximum);
+            std::clamp(settings_.hassasiyetValue(), kToleranceMinimum, kToleranceMaximum);
         keep({{kTolerance, QString::number(degrees)}});
     });
 }

@@ -49,11 +49,6 @@ struct KeptValues
     QStringList strangers;
 };
 
-// The tolerance a kept file may hold, in whole degrees: automatic run reads
-// the spin's text as it stands, 0 included, until a focus move brings it in.
-inline constexpr int kKeptToleranceMinimum = 0;
-inline constexpr int kKeptToleranceMaximum = 10;
-
 // Reads the file behind `settings` into checked values. A file QSettings
 // could not read (damaged, or no file at all in its place) is refused whole:
 // its values may have been read out of their places.

@@ -44,7 +44,8 @@ PlaceArgument<int> daylightSavingArgument(const QString& text)
         hours = zenitra::textToInt(text);
     } catch (const zenitra::ConversionError&) {
     }
-    if (!hours || *hours < 0 || *hours * 60 > kDaylightSavingMinutesHighest)
+    // Hours against the bound's hours: a big number in minutes would overflow.
+    if (!hours || *hours < 0 || *hours > kDaylightSavingMinutesHighest / 60)
         return refused<int>(text, "0, 1 or 2");
     return {hours, {}};
 }

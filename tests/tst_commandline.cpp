@@ -474,7 +474,7 @@ void TestCommandLine::refusesBadLines_data()
         QTest::newRow(qPrintable(QStringLiteral("zone %1").arg(zone)))
             << QStringList{QStringLiteral("--zone=") + QLatin1String(zone)}
             << QStringLiteral("--zone: '%1' %2").arg(QLatin1String(zone), zoneRange);
-    for (const char* dst : {"3", "-1", "1.0", "one"})
+    for (const char* dst : {"3", "-1", "1.0", "one", "35791395"})
         QTest::newRow(qPrintable(QStringLiteral("dst %1").arg(dst)))
             << QStringList{QStringLiteral("--dst=") + QLatin1String(dst)}
             << QStringLiteral("--dst: '%1' is not 0, 1 or 2").arg(QLatin1String(dst));

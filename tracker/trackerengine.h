@@ -36,6 +36,12 @@ enum class AutomaticRunState
     WaitingForMorning, // home for the night; it moves the panel again once the day has begun
 };
 
+// The tolerances automatic run may be given, in whole degrees, from a kept
+// choice or the service's configuration: it reads the spin's text as it
+// stands, 0 included, until a focus move brings it into the spin's range.
+inline constexpr int kToleranceMinimum = 0;
+inline constexpr int kToleranceMaximum = 10;
+
 // What the engine reads from outside: the fields the operator types in and the
 // calculation writes. Each is read afresh on every call.
 class TrackerInputs
