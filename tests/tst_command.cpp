@@ -135,7 +135,7 @@ void TestCommand::resultsInBothLocales()
 
 void TestCommand::theSystemZoneTakesItsOffsetsAtTheTypedTime_data()
 {
-    QTest::addColumn<QDateTime>("typed"); // the date and time fields (the spec unused)
+    QTest::addColumn<QDateTime>("typed"); // the date and time fields, read as they stand
     QTest::addColumn<QString>("daylightSaving");
     QTest::addColumn<QString>("sameAsZone"); // the fixed offsets that give the same results
     QTest::addColumn<QString>("sameAsDaylightSaving");

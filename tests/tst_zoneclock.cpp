@@ -71,7 +71,8 @@ void TestZoneClock::initTestCase()
 void TestZoneClock::localTimesAroundTheChanges_data()
 {
     QTest::addColumn<QByteArray>("zone");
-    QTest::addColumn<QDateTime>("local"); // as the zone's clock reads it (the spec unused)
+    // As the zone's clock reads it; the zone the value carries is not read.
+    QTest::addColumn<QDateTime>("local");
     QTest::addColumn<QDateTime>("instant");
     QTest::addColumn<int>("zoneMinutes");
     QTest::addColumn<int>("daylightMinutes");
