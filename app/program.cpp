@@ -17,7 +17,7 @@
 #include "port/driveguard.h"
 #include "port/lines.h"
 #include "port/services.h"
-#include "toolkit/dialogs.h"
+#include "toolkit/qtdialogs.h"
 #include "toolkit/errors.h"
 #include "toolkit/scaledclock.h"
 #include "toolkit/statusreports.h"
@@ -153,7 +153,7 @@ int runProgram(ZenitraApplication& app, const ProgramOptions& options, const Pro
 
     // The tracker's own thread: its ticks run whatever the windows do.
     EngineThread engineThread(guard.priority());
-    engineThread.start();
+    engineThread.startAndWait();
 
     QtDialogs dialogs;
     Services services{dialogs, *clock, guard, runOptionsOf(options)};

@@ -51,7 +51,7 @@ struct ThreadRig
           thread(guard.priority()), services{dialogs, clock, guard}, relay(toWindows, shown)
     {
         services.guard = &guard;
-        thread.start();
+        thread.startAndWait();
         inputs = std::make_unique<EngineInputs>(clock, reports, &reports);
         engine = std::make_unique<TrackerEngine>(services, *inputs, relay, reports);
         toEngine = std::make_unique<Mailbox>(engine.get());

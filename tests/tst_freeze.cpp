@@ -76,7 +76,10 @@ void answerQuestions(Tanaf& w, SimulatedTracker& simulator)
     QObject::connect(questions, &QSocketNotifier::activated, &w, [=, &w] {
         char bytes[64];
         const ssize_t count = ::read(STDIN_FILENO, bytes, sizeof bytes);
-        if (count <= 0) {
+        // A read the freeze's stop and continue interrupted is no end.
+        if (count < 0)
+            return;
+        if (count == 0) {
             // The parent has closed it: the end, from the windows' thread,
             // as after the close confirmation (which quit() would ask).
             questions->setEnabled(false);

@@ -31,6 +31,12 @@ EngineThread::~EngineThread()
     }
 }
 
+void EngineThread::startAndWait()
+{
+    start();
+    (void)priority_.get();
+}
+
 RealtimeOutcome EngineThread::priority() const
 {
     return priority_.get();

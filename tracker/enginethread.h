@@ -27,6 +27,11 @@ public:
     // does not end then ends the program with kStuckStatus.
     ~EngineThread() override;
 
+    // Starts the thread and waits until its event loop stands and it has
+    // asked its priority: nothing may be posted to it before. Qt makes the
+    // loop's wake-up before run() under a lock of its own, which
+    // ThreadSanitizer does not see; this wait is the hand-over it sees.
+    void startAndWait();
     // What the thread was given: waits until it has asked.
     RealtimeOutcome priority() const;
 
