@@ -3,6 +3,7 @@
 #include "solar/sunmessages.h"
 #include "toolkit/handlerguard.h"
 #include "tracker/engineinputs.h"
+#include "tracker/enginehost.h"
 #include "tracker/trackerengine.h"
 
 #include <QWidget>
@@ -39,7 +40,7 @@ struct Services;
 // tracker's handlers forward to the engine under their own names. Its
 // controls are public because the other windows reach into it, as the
 // operator's program always has.
-class Tanaf : public QWidget, public TrackerDisplay
+class Tanaf : public QWidget, public TrackerDisplay, public EngineHost
 {
     Q_OBJECT
 
@@ -98,26 +99,26 @@ public:
     // Shows the engine's motoraci on the motor-angle label, "%3.3f".
     void showMotorAngle() { engine_->showMotorAngle(); }
     // Status panel 1: the reports of the timers' handlers.
-    StatusReports& statusReports() { return *statusReports_; }
+    StatusReports& statusReports() override { return *statusReports_; }
 
     Services& services() const { return services_; }
-    TrackerEngine& engine() const { return *engine_; }
+    TrackerEngine& engine() const override { return *engine_; }
     SunMessages& sunMessages() { return sunMessages_; }
+    const void* sunMessagesCause() override { return &sunMessages_; }
 
     // What the engine reads, as this window hands it over.
-    EngineInputs& engineInputs() const { return *inputs_; }
+    EngineInputs& engineInputs() const override { return *inputs_; }
     // Runs work on the engine's thread: at once where the engine runs on
     // this one, as in most tests; otherwise in order, later, and what it
     // throws is shown in a box as the window's own handler would.
-    void toEngine(std::function<void()> work);
+    void toEngine(std::function<void()> work) override;
     // Runs work on the windows' thread, at once when called there.
     void toWindows(std::function<void()> work);
     bool engineOnItsThread() const;
     // Stops the engine's thread, within 1 s, with every run stopped and the
     // engine handed back to this thread; whether it stopped. Once stopped
     // the engine runs nothing more.
-    bool retireEngine();
-    static constexpr std::chrono::milliseconds kEngineRetireLimit{1000};
+    bool retireEngine() override;
     // Who hears, on the engine's thread, that the windows have not answered
     // for 10 s and that they answer again (the journal); stderr hears too.
     void setStallWatch(std::function<void(const QString& text, bool stalled)> told);

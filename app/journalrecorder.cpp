@@ -1,8 +1,6 @@
 #include "app/journalrecorder.h"
 
-#include "app/Unit1.h"
 #include "app/emergencyoff.h"
-#include "app/startup.h"
 #include "journal/journalwriter.h"
 #include "port/services.h"
 #include "toolkit/clock.h"
@@ -10,10 +8,9 @@
 #include "toolkit/numbers.h"
 #include "toolkit/statusreports.h"
 #include "toolkit/windowtimer.h"
+#include "tracker/enginehost.h"
+#include "tracker/engineinputs.h"
 
-#include <QComboBox>
-#include <QDateEdit>
-#include <QLineEdit>
 
 #include <cstdlib>
 #include <cstring>
@@ -96,34 +93,34 @@ QString programEndText(int status)
     return QStringLiteral("Hatayla sona erdi (çıkış durumu %1)").arg(status);
 }
 
-JournalRecorder::JournalRecorder(JournalWriter& writer, Tanaf& window, const Clock& clock,
+JournalRecorder::JournalRecorder(JournalWriter& writer, EngineHost& host, const Clock& clock,
                                  QObject* parent)
-    : QObject(parent), writer_(writer), window_(window), clock_(clock)
+    : QObject(parent), writer_(writer), host_(host), clock_(clock)
 {
     // Everything the recorder reads is the engine's: it runs on the engine's
     // thread, after each handler there and for each report from anywhere,
     // from its set-up there on (the mailbox hands this object over whole).
-    window_.toEngine([this] { setUp(); });
+    host_.toEngine([this] { setUp(); });
 }
 
 void JournalRecorder::setUp()
 {
-    TrackerEngine& engine = window_.engine();
+    TrackerEngine& engine = host_.engine();
     last_ = runSnapshotOf(engine, true);
     connect(&engine, &TrackerEngine::handled, this, &JournalRecorder::afterHandler,
             Qt::DirectConnection);
-    window_.statusReports().setWatch([this](const void* cause, const QString* text, bool again) {
+    host_.statusReports().setWatch([this](const void* cause, const QString* text, bool again) {
         std::optional<QString> told;
         if (text != nullptr)
             told = *text;
-        window_.toEngine(
+        host_.toEngine(
             [this, cause, told, again] { reportChanged(cause, told ? &*told : nullptr, again); });
     });
     const std::array timers{engine.guvenliktmr, engine.ileritmr, engine.geritmr, engine.resettmr,
                             engine.otomatikcalistirtmr};
     for (const WindowTimer* timer : timers)
         nameCause(timer, JournalEvent::TimerError, JournalEvent::TimerErrorEnd);
-    nameCause(&window_.sunMessages(), JournalEvent::SunMessage, JournalEvent::SunMessageEnd);
+    nameCause(host_.sunMessagesCause(), JournalEvent::SunMessage, JournalEvent::SunMessageEnd);
     nameCause(&engine.motorWatch(), JournalEvent::MotorWatch, std::nullopt);
     nameCause(engine.portFailureCause(), JournalEvent::PortFailure, std::nullopt);
     // Told once when a jog first drives; the reset's end row or the motor
@@ -139,18 +136,18 @@ JournalRecorder::~JournalRecorder()
 {
     // No failure is told after this; those told before go with this object's posted events.
     writer_.setFailureWatch({});
-    window_.statusReports().setWatch({});
+    host_.statusReports().setWatch({});
 }
 
 void JournalRecorder::nameCause(const void* cause, JournalEvent begins,
                                 std::optional<JournalEvent> ends)
 {
-    window_.toEngine([this, cause, begins, ends] { named_[cause] = {begins, ends}; });
+    host_.toEngine([this, cause, begins, ends] { named_[cause] = {begins, ends}; });
 }
 
 void JournalRecorder::programStarted(const QString& text)
 {
-    window_.toEngine([this, text] {
+    host_.toEngine([this, text] {
         write(JournalEvent::ProgramStart, text);
         notePlace();
     });
@@ -165,13 +162,13 @@ void JournalRecorder::programEndedInExit(const QString& how)
 {
     // The tracker's thread runs on inside exit(): it stops first (the lines
     // are held off already), so that the row is written here and now.
-    window_.retireEngine();
+    host_.retireEngine();
     programEnded(how);
 }
 
 void JournalRecorder::programEnded(const QString& how)
 {
-    window_.toEngine([this, how] { write(JournalEvent::ProgramEnd, how); });
+    host_.toEngine([this, how] { write(JournalEvent::ProgramEnd, how); });
 }
 
 void JournalRecorder::waitUntilWritten()
@@ -181,7 +178,7 @@ void JournalRecorder::waitUntilWritten()
 
 void JournalRecorder::afterHandler(TrackerEngine::Handler handler)
 {
-    const TrackerEngine& engine = window_.engine();
+    const TrackerEngine& engine = host_.engine();
     RunSnapshot now = runSnapshotOf(engine, last_.targetConverts);
     if (handler == TrackerEngine::Handler::Monitor) {
         watchBothDrivesOn(now);
@@ -192,7 +189,7 @@ void JournalRecorder::afterHandler(TrackerEngine::Handler handler)
     if (handler == TrackerEngine::Handler::AutomaticTick) {
         // A named zone going to or from summer time is written at the tick
         // that calculated with the new offsets, however fast the clock runs.
-        const std::optional<SunReading>& reading = window_.engineInputs().reading();
+        const std::optional<SunReading>& reading = host_.engineInputs().reading();
         if (reading && place_ &&
             (reading->offsets.zoneMinutes != place_->zoneMinutes ||
              reading->offsets.daylightSavingMinutes != place_->daylightSavingMinutes))
@@ -294,7 +291,7 @@ void JournalRecorder::reportChanged(const void* cause, const QString* text, bool
 void JournalRecorder::notePlace()
 {
     // Fields that did not convert when last taken name no place.
-    const std::optional<JournalPlace> place = window_.engineInputs().journalPlace();
+    const std::optional<JournalPlace> place = host_.engineInputs().journalPlace();
     if (!place)
         return;
     if (place_ && *place_ == *place)
@@ -305,13 +302,13 @@ void JournalRecorder::notePlace()
 
 void JournalRecorder::sampleEachMinute()
 {
-    if (window_.engine().automaticRunState() == AutomaticRunState::Idle)
+    if (host_.engine().automaticRunState() == AutomaticRunState::Idle)
         return;
     // One in each minute of the program clock, at the first automatic tick in
     // it. The tick has just taken the clock into the date and time fields:
     // read there, the minute costs no time-zone work 500 times a second.
-    const QTime time = window_.engineInputs().clockTime();
-    const std::pair minute(window_.engineInputs().date(), time.hour() * 60 + time.minute());
+    const QTime time = host_.engineInputs().clockTime();
+    const std::pair minute(host_.engineInputs().date(), time.hour() * 60 + time.minute());
     if (minute == lastSample_)
         return;
     lastSample_ = minute;
@@ -320,12 +317,12 @@ void JournalRecorder::sampleEachMinute()
 
 std::optional<double> JournalRecorder::targetNow() const
 {
-    return numberOf(window_.engineInputs().targetText());
+    return numberOf(host_.engineInputs().targetText());
 }
 
 void JournalRecorder::write(JournalEvent event, const QString& text, bool sample)
 {
-    const TrackerEngine& engine = window_.engine();
+    const TrackerEngine& engine = host_.engine();
     JournalRow row;
     row.realTime = QDateTime::currentDateTime();
     row.programClock = clock_.now();
@@ -335,7 +332,7 @@ void JournalRecorder::write(JournalEvent event, const QString& text, bool sample
     row.lines = linesText(engine.lastLines());
     row.text = text;
     if (sample) {
-        if (const std::optional<SunReading>& reading = window_.engineInputs().reading()) {
+        if (const std::optional<SunReading>& reading = host_.engineInputs().reading()) {
             row.sunAltitude = numberOf(reading->texts.Altitudeaciedit);
             row.sunAzimuth = numberOf(reading->texts.azimuthaciedit);
         }
@@ -376,12 +373,12 @@ void JournalRecorder::showFailures()
     for (const QString& failure : failures) {
         if (failure.isEmpty()) {
             if (reportingFailure_)
-                window_.statusReports().clear(&kFailureCause);
+                host_.statusReports().clear(&kFailureCause);
             reportingFailure_ = false;
             continue;
         }
         reportingFailure_ = true;
-        window_.statusReports().raise(
+        host_.statusReports().raise(
             &kFailureCause, QStringLiteral("Günlük yazılamadı: %1. İzleme sürüyor.").arg(failure));
     }
 }

@@ -14,7 +14,7 @@
 
 class Clock;
 class JournalWriter;
-class Tanaf;
+class EngineHost;
 
 // Writes the operator's journal: the runs as the engine tells them, the
 // reports of status panel 1 (sun messages, timer errors, the safety acts, port
@@ -29,7 +29,7 @@ class JournalRecorder : public QObject
     Q_OBJECT
 
 public:
-    JournalRecorder(JournalWriter& writer, Tanaf& window, const Clock& clock,
+    JournalRecorder(JournalWriter& writer, EngineHost& host, const Clock& clock,
                     QObject* parent = nullptr);
     ~JournalRecorder() override;
 
@@ -77,7 +77,7 @@ private:
     std::optional<double> targetNow() const;
 
     JournalWriter& writer_;
-    Tanaf& window_;
+    EngineHost& host_;
     const Clock& clock_;
     RunSnapshot last_;
     std::optional<JournalPlace> place_;

@@ -1,5 +1,5 @@
 #include "support/scripted.h"
-#include "toolkit/dialogs.h"
+#include "toolkit/qtdialogs.h"
 #include "toolkit/errors.h"
 #include "toolkit/handlerguard.h"
 #include "toolkit/qttranslations.h"

@@ -1,4 +1,4 @@
-#include "toolkit/dialogs.h"
+#include "toolkit/qtdialogs.h"
 
 #include <QApplication>
 #include <QFileDialog>
