@@ -1,7 +1,7 @@
 #include "support/scripted.h"
-#include "toolkit/qtdialogs.h"
 #include "toolkit/errors.h"
 #include "toolkit/handlerguard.h"
+#include "toolkit/qtdialogs.h"
 #include "toolkit/qttranslations.h"
 #include "toolkit/quietset.h"
 #include "toolkit/statuspanels.h"
