@@ -237,11 +237,6 @@ QString secondCreditText()
     return QStringLiteral("Tek eksenli güneş paneli takip programı");
 }
 
-QString automaticStartRefusalText(const QString& why)
-{
-    return QStringLiteral("Otomatik başlatma yapılamadı: %1").arg(why);
-}
-
 QString restingText(AutomaticRunState state)
 {
     switch (state) {

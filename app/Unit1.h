@@ -2,8 +2,8 @@
 
 #include "solar/sunmessages.h"
 #include "toolkit/handlerguard.h"
-#include "tracker/engineinputs.h"
 #include "tracker/enginehost.h"
+#include "tracker/engineinputs.h"
 #include "tracker/trackerengine.h"
 
 #include <QWidget>
@@ -282,5 +282,3 @@ QString creditText();
 QString secondCreditText();
 // Status panel 1 at rest: the program's name, or automatic run's state while it is on.
 QString restingText(AutomaticRunState state);
-// Status panel 1 and stderr when the start's automatic run is refused, and why.
-QString automaticStartRefusalText(const QString& why);

@@ -11,7 +11,6 @@
 #include "tracker/enginehost.h"
 #include "tracker/engineinputs.h"
 
-
 #include <cstdlib>
 #include <cstring>
 #include <utility>

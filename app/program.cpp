@@ -2,23 +2,23 @@
 
 #include "app/Unit1.h"
 #include "app/commandline.h"
-#include "app/emergencyoff.h"
+#include "app/guardedport.h"
 #include "app/journalrecorder.h"
 #include "app/lastresort.h"
 #include "app/portchoice.h"
 #include "app/portfailurewatch.h"
+#include "app/programstart.h"
 #include "app/simulationcontrol.h"
 #include "app/startplace.h"
 #include "app/startup.h"
-#include "app/stopsignals.h"
 #include "app/terminationstop.h"
 #include "journal/journalfile.h"
 #include "journal/journalwriter.h"
 #include "port/driveguard.h"
 #include "port/lines.h"
 #include "port/services.h"
-#include "toolkit/qtdialogs.h"
 #include "toolkit/errors.h"
+#include "toolkit/qtdialogs.h"
 #include "toolkit/scaledclock.h"
 #include "toolkit/statusreports.h"
 #include "toolkit/zoneoffset.h"
@@ -46,30 +46,8 @@ int refuseStart(const QString& reason)
     return 1;
 }
 
-// The journal's folder, made and checked before any window opens, and the
-// writer's thread that keeps its files; none without --journal.
-std::unique_ptr<JournalWriter> openJournal(const ProgramOptions& options)
-{
-    if (!options.journal)
-        return {};
-    // On a simulated clock the days are no real days: nothing is removed.
-    const std::optional<int> keepDays =
-        options.simClock ? std::nullopt : std::optional(options.journalDays);
-    return std::make_unique<JournalWriter>(std::make_unique<JournalFile>(
-        *options.journal, [] { return QDate::currentDate(); }, keepDays));
-}
-
 // How long status panel 1 tells a refused real-time priority.
 constexpr std::chrono::seconds kPriorityWordTime{10};
-
-QString portText(const ProgramOptions& options)
-{
-    if (options.portDevice)
-        return *options.portDevice;
-    if (options.gpioChip)
-        return QStringLiteral("gpio:") + *options.gpioChip;
-    return QStringLiteral("benzetim");
-}
 
 QString startText(const ProgramOptions& options)
 {
@@ -90,25 +68,6 @@ void tellPriority(const RealtimeOutcome& outcome, Tanaf& window)
     std::fprintf(stderr, "zenitra: %s\n", outcome.refusal.toUtf8().constData());
     reports.raise(&cause, outcome.refusal);
     QTimer::singleShot(kPriorityWordTime, &window, [&reports] { reports.clear(&cause); });
-}
-
-// The program's clock: in the zone --zone names, or the system's. A
-// --sim-clock start is that zone's clock time, the hour skipped in spring
-// read with the offsets before the change and the one shown twice in
-// autumn with summer's, as a typed time is.
-std::unique_ptr<Clock> programClockOf(const ProgramOptions& options)
-{
-    const std::optional<QTimeZone> named =
-        options.zoneName ? std::optional(QTimeZone(options.zoneName->toUtf8())) : std::nullopt;
-    std::optional<QDateTime> start;
-    if (options.simClock) {
-        const QTimeZone zone = named.value_or(QTimeZone::systemTimeZone());
-        start = zoneLocalInstant(zone, options.simClock->date(), options.simClock->time())
-                    .instant.toTimeZone(zone);
-        if (!named)
-            start = start->toLocalTime();
-    }
-    return makeProgramClock(start, options.simClockRate, named);
 }
 
 } // namespace
@@ -135,21 +94,12 @@ int runProgram(ZenitraApplication& app, const ProgramOptions& options, const Pro
     // an exit() from inside a library and a crash signal through the
     // backend's lock-free path, std::terminate through the guard's lock-free
     // path first, everything else through the guard.
-    EmergencyOff emergency(backend);
-    DriveGuard guard(backend, driveGuardTimeOf(options));
-    StopSignals stops(&guard);
-    guard.setSignalAction([&guard](int signalNumber) { StopSignals::act(guard, signalNumber); });
+    GuardedPort guarded(backend, driveGuardTimeOf(options));
+    DriveGuard& guard = guarded.guard();
     app.stopThrough(guard);
     // The last resort must not reach a guard that has gone, whatever way this ends.
     const auto forgetGuard = qScopeGuard([&app] { app.setSafeStop({}); });
     TerminationStop termination(guard, [](int status) { QCoreApplication::exit(status); });
-
-    EmergencyOff::switchThrough(guard);
-    EmergencyOff::holdAtExitThrough(&guard);
-    const auto forgetHold = qScopeGuard([&backend] {
-        EmergencyOff::holdAtExitThrough(nullptr);
-        EmergencyOff::switchBackTo(backend);
-    });
 
     // The tracker's own thread: its ticks run whatever the windows do.
     EngineThread engineThread(guard.priority());

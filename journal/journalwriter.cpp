@@ -5,8 +5,8 @@
 
 #include <utility>
 
-JournalWriter::JournalWriter(std::unique_ptr<JournalFile> file, Seams seams)
-    : file_(std::move(file)), seams_(std::move(seams))
+JournalWriter::JournalWriter(std::unique_ptr<JournalFile> file, Seams seams, Echo echo)
+    : file_(std::move(file)), seams_(std::move(seams)), echo_(std::move(echo))
 {
     if (!seams_.sync)
         seams_.sync = [](JournalFile& journal) { return journal.sync(); };
@@ -104,6 +104,8 @@ void JournalWriter::writeOut(Posted& posted)
     if (posted.fileLead && file_->beginsFile(day))
         append(*posted.fileLead);
     append(posted.row);
+    if (echo_)
+        echo_(posted.row);
     if (!unsynced_) {
         unsynced_ = true;
         oldestUnsynced_ = posted.postedAt;

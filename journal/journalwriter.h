@@ -53,7 +53,12 @@ public:
         std::function<bool(JournalFile&)> sync;
     };
 
-    explicit JournalWriter(std::unique_ptr<JournalFile> file, Seams seams = {});
+    // Told on the writer's thread of each posted row once it is written (or
+    // its write has failed), in their order: the service's copy of the
+    // journal on stderr, which can block without holding a poster.
+    using Echo = std::function<void(const JournalRow& row)>;
+
+    explicit JournalWriter(std::unique_ptr<JournalFile> file, Seams seams = {}, Echo echo = {});
     // finish()
     ~JournalWriter();
 
@@ -100,6 +105,7 @@ private:
 
     std::unique_ptr<JournalFile> file_;
     Seams seams_;
+    const Echo echo_;
 
     std::mutex mutex_;
     std::condition_variable wake_;

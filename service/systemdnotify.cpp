@@ -71,6 +71,11 @@ void SystemdNotify::status(const QString& text)
     send("STATUS=" + line);
 }
 
+void SystemdNotify::extendStart(std::chrono::microseconds more)
+{
+    send("EXTEND_TIMEOUT_USEC=" + QByteArray::number(qint64(more.count())));
+}
+
 void SystemdNotify::stopping()
 {
     send(QByteArrayLiteral("STOPPING=1"));

@@ -43,6 +43,9 @@ public:
     void ready();
     // One line for `systemctl status`: a line break in `text` becomes a space.
     void status(const QString& text);
+    // The start takes longer than systemd's start time-out (the wait for the
+    // clock's synchronisation): it is to wait `more` from now.
+    void extendStart(std::chrono::microseconds more);
     // The service is on its way out.
     void stopping();
 

@@ -21,3 +21,8 @@ QString automaticRunCaption(AutomaticRunState state)
 {
     return state == AutomaticRunState::Idle ? QStringLiteral("Otomatik Çalıştır") : stopCaption();
 }
+
+QString automaticStartRefusalText(const QString& why)
+{
+    return QStringLiteral("Otomatik başlatma yapılamadı: %1").arg(why);
+}

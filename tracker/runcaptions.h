@@ -15,3 +15,6 @@ QString automaticRunCaption(AutomaticRunState state);
 // The settings window's calibration jog, forward ("İleri Al") or backward
 // ("Geri Al"), at rest or under way.
 QString jogCaption(bool forward, bool running);
+
+// Status panel 1 and stderr when the start's automatic run is refused, and why.
+QString automaticStartRefusalText(const QString& why);
