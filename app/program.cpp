@@ -9,8 +9,10 @@
 #include "app/portfailurewatch.h"
 #include "app/programstart.h"
 #include "app/simulationcontrol.h"
+#include "app/stallrecovery.h"
 #include "app/startplace.h"
 #include "app/startup.h"
+#include "app/statefolder.h"
 #include "app/terminationstop.h"
 #include "journal/journalfile.h"
 #include "journal/journalwriter.h"
@@ -152,6 +154,15 @@ int runProgram(ZenitraApplication& app, const ProgramOptions& options, const Pro
             if (recorder)
                 recorder->programEnded(programEndText(endStatus));
         };
+        // Nobody is there to start automatic run again after a stall.
+        std::optional<StallRecovery> recovery;
+        if (options.unattended)
+            recovery.emplace(windows.main(), RecoveryBudget(serviceStateFolder()),
+                             options.motorWatch > 0, [](const QString& line) {
+                                 std::fputs(("zenitra: " + line + u'\n').toUtf8().constData(),
+                                            stderr);
+                                 std::fflush(stderr);
+                             });
         tellPriority(engineThread.priority(), windows.main());
         // A signal that came while a box of the start was open ended only
         // that box's loop: the program ends without showing its window.

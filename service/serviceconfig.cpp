@@ -1,6 +1,6 @@
 #include "service/serviceconfig.h"
 
-#include "service/statefolder.h"
+#include "app/statefolder.h"
 #include "toolkit/regularfile.h"
 #include "tracker/trackerengine.h"
 

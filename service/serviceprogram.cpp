@@ -6,6 +6,8 @@
 #include "app/portchoice.h"
 #include "app/portfailurewatch.h"
 #include "app/programstart.h"
+#include "app/stallrecovery.h"
+#include "app/statefolder.h"
 #include "app/terminationstop.h"
 #include "journal/journalrow.h"
 #include "journal/journalwriter.h"
@@ -181,6 +183,8 @@ int runService(const ServiceConfig& config, const QString& configPath, const Ser
                                JournalEvent::PortRecovered);
         recorder.programStarted(startText(config, configPath));
         std::optional<JournalExitRow> exitRow(std::in_place, recorder);
+        const StallRecovery recovery(tracker, RecoveryBudget(serviceStateFolder()),
+                                     options.motorWatch > 0, serviceLine);
         tracker.toEngine([&notify, &tracker] { notify.followMonitor(tracker.engine()); });
 
         // Each of its lines, at the wait's start and once a minute, gives

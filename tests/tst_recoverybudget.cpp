@@ -3,7 +3,7 @@
 // budget on the same folder) and boots, and a damaged or unwritable record
 // taken as the budget spent, so that a crash loop never recovers for ever.
 
-#include "service/recoverybudget.h"
+#include "app/recoverybudget.h"
 
 #include <QFile>
 #include <QRegularExpression>

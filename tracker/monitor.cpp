@@ -97,7 +97,8 @@ void watchMotor(TrackerEngine& engine, const LineSnapshot& lines)
 // The tick's first job: the word to the drive guard that the tracker's thread
 // is alive. A hold the guard put on the lines while the thread did not answer
 // (or while the program was stopped) is taken note of here: every run stops,
-// as after a motor-watch stop, and nothing resumes, automatic run included.
+// as after a motor-watch stop, and nothing resumes by itself, automatic run
+// included; an unattended program hears of a stalled automatic run.
 void answerGuard(TrackerEngine& engine)
 {
     DriveGuard* guard = engine.services().guard;
@@ -106,6 +107,7 @@ void answerGuard(TrackerEngine& engine)
     guard->alive();
     StatusReports& reports = engine.statusReports();
     if (const std::optional<GuardHold> hold = guard->holdToNote()) {
+        const bool automaticWasOn = engine.automaticRunState() != AutomaticRunState::Idle;
         engine.stopEveryRun();
         driveLinesOff(engine.services().port);
         engine.noteDriveLinesOff();
@@ -122,6 +124,10 @@ void answerGuard(TrackerEngine& engine)
                          "zenitra: the drive lines were switched off for SIG%s; every run is "
                          "stopped\n",
                          sigabbrev_np(hold->signalNumber));
+        // An unattended program may recover from a stall (app/stallrecovery.h);
+        // a stop from the terminal is the operator's.
+        if (automaticWasOn && hold->cause == GuardHold::Cause::Stall)
+            emit engine.automaticRunStalled();
         return;
     }
     if (engine.runUnderWay())

@@ -244,6 +244,11 @@ signals:
     void motoraciChanged();
     // A handler has run (or thrown), for whoever follows the runs.
     void handled(TrackerEngine::Handler handler);
+    // The drive guard held the lines off while automatic run was on: the
+    // tracker's thread did not answer (a stall, a freeze of the program),
+    // and every run has stopped. From the monitor's tick that takes note,
+    // once the thread runs again.
+    void automaticRunStalled();
 
 private:
     void connectTimer(WindowTimer* timer, void (TrackerEngine::*handler)());

@@ -1,4 +1,4 @@
-#include "service/statefolder.h"
+#include "app/statefolder.h"
 
 #include <QDir>
 

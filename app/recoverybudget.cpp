@@ -1,4 +1,4 @@
-#include "service/recoverybudget.h"
+#include "app/recoverybudget.h"
 
 #include "toolkit/regularfile.h"
 

@@ -1,8 +1,0 @@
-#pragma once
-
-#include <QString>
-
-// The folder the service keeps its state in: systemd's StateDirectory=
-// (given as $STATE_DIRECTORY, the first of its list), or, started by hand,
-// $XDG_STATE_HOME/zenitra (~/.local/state/zenitra by default). Not made here.
-QString serviceStateFolder();
