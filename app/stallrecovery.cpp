@@ -29,7 +29,8 @@ void StallRecovery::stalled()
 
 void StallRecovery::report(const QString& text)
 {
-    tell_(text);
+    if (tell_)
+        tell_(text);
     // A word of its own each time, so that the journal has every one.
     host_.statusReports().clear(&cause_);
     host_.statusReports().raise(&cause_, text);

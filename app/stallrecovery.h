@@ -17,7 +17,7 @@ class EngineHost;
 // a broken home switch stops by itself; at most kRecoveriesPerWindow in any
 // kRecoveryWindow, counted by the budget across restarts. Each recovery and
 // each refusal is a report of status panel 1 (and so a journal row) and a
-// line on `tell`. A motor-watch stop, an end switch found stuck and a port
+// line on `tell`, where there is one. A motor-watch stop, an end switch found stuck and a port
 // failure never come here: they stop every run, and nothing resumes.
 class StallRecovery : public QObject
 {

@@ -183,8 +183,9 @@ int runService(const ServiceConfig& config, const QString& configPath, const Ser
                                JournalEvent::PortRecovered);
         recorder.programStarted(startText(config, configPath));
         std::optional<JournalExitRow> exitRow(std::in_place, recorder);
+        // Its words reach stderr as the journal's report rows.
         const StallRecovery recovery(tracker, RecoveryBudget(serviceStateFolder()),
-                                     options.motorWatch > 0, serviceLine);
+                                     options.motorWatch > 0, {});
         tracker.toEngine([&notify, &tracker] { notify.followMonitor(tracker.engine()); });
 
         // Each of its lines, at the wait's start and once a minute, gives

@@ -116,7 +116,7 @@ void answerGuard(TrackerEngine& engine)
         // The operator's terminal, or the log of whoever started us, hears of it too.
         if (hold->cause == GuardHold::Cause::Stall)
             std::fprintf(stderr,
-                         "zenitra: the drive guard switched the drive lines off: the windows' "
+                         "zenitra: the drive guard switched the drive lines off: the tracker's "
                          "thread did not answer for %.1f s; every run is stopped\n",
                          std::chrono::duration<double>(hold->silence).count());
         else
