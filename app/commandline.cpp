@@ -322,8 +322,22 @@ QString GpioMapReading::add(const QString& name, const QString& lineName, const 
             .arg(name, lineName);
     if (seen.contains(lineName))
         return QStringLiteral("%1: %2 given twice").arg(name, lineName);
+    if (const QString error = readGpioLineText(name, lineName, text, *line); !error.isEmpty())
+        return error;
+    // Two tracker lines on one chip line: a drive would read as an end
+    // switch, and the chip refuses the second request only once the port opens.
+    for (const QString& other : std::as_const(seen)) {
+        const GpioLine* otherLine = namedGpioLine(map, other);
+        if (otherLine == nullptr)
+            otherLine = &map.heartbeat;
+        if (otherLine->offset == line->offset)
+            return QStringLiteral("%1: %2 and %3 are both on line %4: each tracker line needs a "
+                                  "line of its own")
+                .arg(name, other, lineName)
+                .arg(line->offset);
+    }
     seen.append(lineName);
-    return readGpioLineText(name, lineName, text, *line);
+    return {};
 }
 
 QString GpioMapReading::missing(const QString& name) const

@@ -121,7 +121,11 @@ int serviceStatusOf(int status)
 
 void serviceLine(const QString& text)
 {
-    std::fprintf(stderr, "zenitra-service: %s\n", text.toUtf8().constData());
+    // One line each for journald: the refusals' advice stands on a line of
+    // its own in a box.
+    QString line = text;
+    line.replace(u'\n', u' ');
+    std::fprintf(stderr, "zenitra-service: %s\n", line.toUtf8().constData());
     std::fflush(stderr);
 }
 

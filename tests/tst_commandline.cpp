@@ -390,6 +390,12 @@ void TestCommandLine::refusesBadLines_data()
     QTest::newRow("an unknown flag")
         << gpio("d0=17,d1=27,s3=22,s4=23,s5=24:high")
         << "--gpio-lines: s5: unknown flag ':high' (:low; :up or :down on an input)";
+    QTest::newRow("two lines on one offset")
+        << gpio("d0=17,d1=27,s3=22,s4=17,s5=24")
+        << "--gpio-lines: d0 and s4 are both on line 17: each tracker line needs a line of its own";
+    QTest::newRow("the heartbeat on a drive's offset")
+        << split("--heartbeat d2") + gpio("d0=17,d1=27,d2=27,s3=22,s4=23,s5=24")
+        << "--gpio-lines: d1 and d2 are both on line 27: each tracker line needs a line of its own";
     QTest::newRow("a hexadecimal offset")
         << gpio("d0=0x11,d1=27,s3=22,s4=23,s5=24")
         << "--gpio-lines: d0: '0x11' is not a decimal line offset (e.g. d0=17)";

@@ -368,6 +368,8 @@ void TestService::badConfigurationRefused_data()
     QTest::newRow("a GPIO line with an unknown flag")
         << head + place + gpio + "s5 = \"24:sideways\"\n" + journal << 13
         << QStringLiteral("port.gpio");
+    QTest::newRow("two GPIO lines on one offset")
+        << head + place + gpio + "s5 = 17\n" + journal << 13 << QStringLiteral("port.gpio");
     QTest::newRow("no port") << head + place + journal << 0 << QStringLiteral("port.device");
     QTest::newRow("a port without its device")
         << head + place + "[port]\n" + journal << 6 << QStringLiteral("port.device");
