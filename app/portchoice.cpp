@@ -6,6 +6,7 @@
 
 #include "app/commandline.h"
 #include "port/gpioport.h"
+#include "port/gpiosystem.h"
 #include "port/ppdevport.h"
 #include "port/simulatedtracker.h"
 #include "port/statelogfile.h"
@@ -53,14 +54,20 @@ void setWakeTimer(QTimer* timer, std::optional<std::chrono::nanoseconds> in)
 
 } // namespace
 
-PortChoice::PortChoice(const ProgramOptions& options, const Clock& clock)
+PortChoice::PortChoice(const ProgramOptions& options, const Clock& clock,
+                       const PortSystems& systems)
 {
     if (options.portDevice) {
-        auto realPort = std::make_unique<PpdevPort>(*options.portDevice);
+        auto realPort = systems.ppdev != nullptr
+                            ? std::make_unique<PpdevPort>(*options.portDevice, *systems.ppdev)
+                            : std::make_unique<PpdevPort>(*options.portDevice);
         realPort_ = realPort.get();
         backend_ = std::move(realPort);
     } else if (options.gpioChip) {
-        auto gpioPort = std::make_unique<GpioPort>(*options.gpioChip, *options.gpioLines);
+        auto gpioPort =
+            systems.gpio
+                ? std::make_unique<GpioPort>(*options.gpioChip, *options.gpioLines, systems.gpio())
+                : std::make_unique<GpioPort>(*options.gpioChip, *options.gpioLines);
         realPort_ = gpioPort.get();
         backend_ = std::move(gpioPort);
     } else {

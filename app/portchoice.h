@@ -2,15 +2,26 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class Clock;
 class FailingPort;
+class GpioSystem;
+class PpdevSystem;
 class PortBackend;
 class QTimer;
 class SimulatedTracker;
 class StateLogFile;
 struct ProgramOptions;
+
+// What the real ports reach the kernel through; none: the kernel itself.
+// Tests give stand-ins (a port another program holds).
+struct PortSystems
+{
+    PpdevSystem* ppdev = nullptr;
+    std::function<std::unique_ptr<GpioSystem>()> gpio;
+};
 
 // The port the program runs on, chosen from its command line: the real
 // parallel port, a board's GPIO lines, or the simulated tracker with its settings, faults and log.
@@ -21,7 +32,7 @@ public:
     // cannot be opened or claimed or a GPIO line cannot be had, and zenitra::FileError when the
     // state log cannot be written or is no regular file (a pipe or a device could block the
     // windows' thread); the program does not start then.
-    PortChoice(const ProgramOptions& options, const Clock& clock);
+    PortChoice(const ProgramOptions& options, const Clock& clock, const PortSystems& systems = {});
     ~PortChoice();
     PortChoice(const PortChoice&) = delete;
     PortChoice& operator=(const PortChoice&) = delete;

@@ -147,7 +147,7 @@ int runService(const ServiceConfig& config, const QString& configPath, const Ser
     }
     std::optional<PortChoice> port;
     try {
-        port.emplace(options, *clock);
+        port.emplace(options, *clock, hooks.ports);
     } catch (const zenitra::HandlerError& error) {
         serviceLine(error.text());
         return kServicePortRefused;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/portchoice.h"
 #include "service/clocksync.h"
 
 #include <QString>
@@ -18,6 +19,8 @@ struct ServiceHooks
     std::function<void(ServiceTracker& tracker, SimulatedTracker* simulator)> started;
     // Whether the kernel takes the system clock for synchronised.
     ClockSync::SyncSource clockSynchronised = kernelClockSynchronised;
+    // What the real ports reach the kernel through: the kernel itself.
+    PortSystems ports;
 };
 
 // The service's statuses: a clean stop (SIGTERM, SIGINT), a start the

@@ -15,8 +15,10 @@
 #include "service/servicetracker.h"
 #include "service/systemdnotify.h"
 #include "support/childprocess.h"
+#include "support/flakyppdev.h"
 #include "support/notifylistener.h"
 #include "support/simulatedday.h"
+#include "support/unpluggablegpio.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,9 +76,38 @@ void stallAfterTheFirstMove(ServiceTracker& tracker, SimulatedTracker& simulator
     watch->start(10);
 }
 
+// A chip whose lines another program holds, as the kernel names its consumer.
+class HeldGpio : public UnpluggableGpio
+{
+public:
+    HeldGpio() : UnpluggableGpio(unplugged_, {0, 0, 0}) {}
+    bool lineHeld(unsigned /*offset*/, QString& consumer) override
+    {
+        consumer = QStringLiteral("zenitra");
+        return true;
+    }
+
+private:
+    bool unplugged_ = false;
+};
+
+// A parallel port another program has claimed: the exclusive claim is refused.
+class ClaimedPpdev : public FlakySystem
+{
+public:
+    int ioctl(int fd, unsigned long request, void* arg) override
+    {
+        if (request == PPCLAIM) {
+            errno = EBUSY;
+            return -1;
+        }
+        return FlakySystem::ioctl(fd, request, arg);
+    }
+};
+
 // The child's command line: --child MODE CONFIG. "stall" stalls the tracker's
-// thread once; "hold" has a clock that never synchronises, so the service
-// holds its port and never moves.
+// thread once; "held" finds its port held by another program; "hold" has a clock that never
+// synchronises, so the service holds its port and never moves.
 int childMain(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
@@ -98,6 +129,12 @@ int childMain(int argc, char* argv[])
     };
     if (mode == "hold")
         hooks.clockSynchronised = [] { return false; };
+    // "held": the port is another program's.
+    ClaimedPpdev claimed;
+    if (mode == "held") {
+        hooks.ports.ppdev = &claimed;
+        hooks.ports.gpio = [] { return std::make_unique<HeldGpio>(); };
+    }
     return runService(*read.config, configPath, hooks);
 }
 
@@ -186,6 +223,8 @@ private slots:
     void badConfigurationRefused_data();
     void badConfigurationRefused();
     void simulatedDay();
+    void aPortAnotherProgramHoldsIsRefused_data();
+    void aPortAnotherProgramHoldsIsRefused();
     void secondProgramOnOnePort_data();
     void secondProgramOnOnePort();
     void linksNoWidgetsNorGui();
@@ -546,6 +585,46 @@ void TestService::simulatedDay()
     QVERIFY2(!log.last().d0 && !log.last().d1, qPrintable(log.last().text));
 }
 
+void TestService::aPortAnotherProgramHoldsIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("portTables");
+    QTest::addColumn<QStringList>("named"); // what the refusal names
+
+    QTest::newRow("GPIO") << gpioPortTables("gpiochip0", "d0=17,d1=27,s3=22,s4=23,s5=24")
+                          << QStringList{QStringLiteral("gpiochip0"),
+                                         QStringLiteral("\"zenitra\"")};
+    QTest::newRow("ppdev") << QByteArray("[port]\ndevice = \"/dev/parport0\"\n")
+                           << QStringList{QStringLiteral("/dev/parport0")};
+}
+
+// The ports' own seams hold the port for another program: the GPIO chip's
+// line in use, with its consumer, and ppdev's exclusive claim refused. The
+// start is refused in one line naming the port (and the holder), status 1,
+// before anything moves.
+void TestService::aPortAnotherProgramHoldsIsRefused()
+{
+    QFETCH(QByteArray, portTables);
+    QFETCH(QStringList, named);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString config = folder.filePath(QStringLiteral("service.toml"));
+    QVERIFY(writeText(config, "motor_watch = 2\nclock_trusted = true\n[place]\nlatitude = "
+                              "39.93\nlongitude = 32.86\n" +
+                                  portTables + "[journal]\nfolder = \"" +
+                                  QFile::encodeName(folder.filePath(QStringLiteral("journal"))) +
+                                  "\"\n"));
+    QProcess refused;
+    refused.start(QCoreApplication::applicationFilePath(),
+                  {QString::fromLatin1(kChildArgument), QStringLiteral("held"), config});
+    QVERIFY(refused.waitForFinished(30'000));
+    const QStringList said =
+        QString::fromUtf8(refused.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(refused.exitCode(), kServicePortRefused);
+    QCOMPARE(said.size(), 1);
+    for (const QString& name : named)
+        QVERIFY2(said.first().contains(name), qPrintable(said.first()));
+}
+
 // A board's GPIO chip or a parallel port, given by the environment as
 // tst_gpio's and tst_ppdev's checks on a board take them.
 void TestService::secondProgramOnOnePort_data()
@@ -565,17 +644,15 @@ void TestService::secondProgramOnOnePort_data()
 }
 
 // The first service holds the port (its clock never synchronises, so it
-// never moves); a second one on it is refused, naming the port, status 1.
-// The busy line and the exclusive claim are the GPIO and ppdev ports' own
-// seams, which neither the executable nor runService() reaches: this runs
-// on a board alone.
+// never moves); a second one on it is refused, naming the port, status 1:
+// the kernel's own refusal, where a board gives a real chip or port.
 void TestService::secondProgramOnOnePort()
 {
     QFETCH(QByteArray, portTables);
     QFETCH(QString, portName);
     if (portTables.isEmpty())
         QSKIP("set ZENITRA_TEST_GPIOCHIP and ZENITRA_TEST_GPIO_LINES, or ZENITRA_TEST_PARPORT, "
-              "on a board: the ports' seams are out of the service's reach");
+              "on a board: the stand-ins are aPortAnotherProgramHoldsIsRefused's");
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const auto configOf = [&](const QString& name) {
