@@ -173,6 +173,8 @@ class TestGpio : public QObject
 private slots:
     void refusesStartsItCannotDrive_data();
     void refusesStartsItCannotDrive();
+    void refusesTheSameOffsetTwice_data();
+    void refusesTheSameOffsetTwice();
     void mapsTheLinesOntoTheRegisters_data();
     void mapsTheLinesOntoTheRegisters();
     void asksForTheBiasOfEachInput();
@@ -212,9 +214,6 @@ void TestGpio::refusesStartsItCannotDrive_data()
                c.heldBy = QStringLiteral("spi0 CS1");
            })
         << QStringList{"gpiochip0 hattı 23 (s4)", "\"spi0 CS1\""};
-    QTest::newRow("the same offset twice")
-        << QStringLiteral("d0=17,d1=27,s3=17,s4=23,s5=24") << std::function([](Chip&) {})
-        << QStringList{"gpiochip0 hattı 17", "d0", "s3", "iki kez"};
     QTest::newRow("pull-ups on a kernel before 5.5")
         << QStringLiteral("d0=17,d1=27,s3=22:up,s4=23:up,s5=24:up")
         << std::function([](Chip& c) { c.kernelKnowsBias = false; })
@@ -256,9 +255,6 @@ void TestGpio::refusesStartsItCannotDrive_data()
                c.heldBy = QStringLiteral("onewire");
            })
         << QStringList{"gpiochip0 hattı 4 (d2)", "\"onewire\""};
-    QTest::newRow("the heartbeat on a drive line's offset")
-        << QStringLiteral("d0=17,d1=27,d2=27,s3=22,s4=23,s5=24") << std::function([](Chip&) {})
-        << QStringList{"gpiochip0 hattı 27", "d1", "d2", "iki kez"};
     QTest::newRow("the outputs' request names the heartbeat's line too")
         << heartbeat << std::function([](Chip& c) { c.outputsError = EBUSY; })
         << QStringList{"17 (d0), 27 (d1), 4 (d2)", "başka bir program"};
@@ -285,6 +281,44 @@ void TestGpio::refusesStartsItCannotDrive()
     QCOMPARE(text.count(u'\n'), 1);
     QVERIFY(!chip.drivenOn);
     QVERIFY(!chip.chipOpen);
+    QVERIFY(!chip.outputsHeld);
+    QVERIFY(!chip.inputsHeld);
+}
+
+void TestGpio::refusesTheSameOffsetTwice_data()
+{
+    QTest::addColumn<std::function<GpioLineMap()>>("map");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("s3 on d0's offset") << std::function([] {
+        GpioLineMap map = mapOf(kPlainMap);
+        map.s3.offset = map.d0.offset;
+        return map;
+    }) << QStringList{"gpiochip0 hattı 17", "d0", "s3", "iki kez"};
+    QTest::newRow("the heartbeat on d1's offset") << std::function([] {
+        GpioLineMap map = mapOf(kHeartbeatMap);
+        map.heartbeat.offset = map.d1.offset;
+        return map;
+    }) << QStringList{"gpiochip0 hattı 27", "d1", "d2", "iki kez"};
+}
+
+// The command line refuses such a map; a map made some other way meets the
+// port's own refusal, before any line is requested.
+void TestGpio::refusesTheSameOffsetTwice()
+{
+    QFETCH(std::function<GpioLineMap()>, map);
+    QFETCH(QStringList, expected);
+    Chip chip;
+    QString text;
+    try {
+        openPort(chip, map());
+        QFAIL("the port opened");
+    } catch (const PortOpenError& error) {
+        text = error.text();
+    }
+    for (const QString& part : expected)
+        QVERIFY2(text.contains(part), qPrintable(text));
+    QVERIFY(!chip.drivenOn);
     QVERIFY(!chip.outputsHeld);
     QVERIFY(!chip.inputsHeld);
 }
