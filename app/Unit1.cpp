@@ -239,17 +239,9 @@ QString secondCreditText()
 
 QString restingText(AutomaticRunState state)
 {
-    switch (state) {
-    case AutomaticRunState::Running:
-        return QStringLiteral("Otomatik çalışma sürüyor: panel güneşi izliyor.");
-    case AutomaticRunState::Halted:
-        return QStringLiteral("Otomatik çalışma durdu: Durdur'a basıp yeniden başlatın.");
-    case AutomaticRunState::WaitingForMorning:
-        return QStringLiteral("Otomatik çalışma sabahı bekliyor: gün doğunca sürer.");
-    case AutomaticRunState::Idle:
-        break;
-    }
-    return secondCreditText();
+    if (state == AutomaticRunState::Idle)
+        return secondCreditText();
+    return automaticRunStateText(state);
 }
 
 Tanaf::Tanaf(Services& services) : services_(services), sunMessages_(services.dialogs)

@@ -3,17 +3,9 @@
 // display relay, and the test's thread plays the windows, which may stall. On
 // the simulated tracker in real time, behind the drive guard.
 
-#include "port/driveguard.h"
-#include "port/services.h"
-#include "port/simulatedtracker.h"
-#include "support/scripted.h"
-#include "toolkit/mailbox.h"
-#include "toolkit/statusreports.h"
+#include "support/threadrig.h"
 #include "toolkit/windowtimer.h"
-#include "tracker/displayrelay.h"
-#include "tracker/engineinputs.h"
-#include "tracker/enginethread.h"
-#include "tracker/trackerengine.h"
+#include "tracker/calibrationjog.h"
 
 #include <QTest>
 
@@ -23,79 +15,6 @@
 #include <thread>
 
 using namespace std::chrono_literals;
-
-namespace {
-
-// What the windows would show, on the test's thread.
-struct Shown : TrackerDisplay
-{
-    long double motoraci = 0;
-    ManualRunState manual = ManualRunState::Idle;
-    int manualChanges = 0;
-    void showMotorAngle(long double angle) override { motoraci = angle; }
-    void showManualRun(ManualRunState state) override
-    {
-        manual = state;
-        ++manualChanges;
-    }
-    void showAutomaticRun(AutomaticRunState) override {}
-    void showLineWatch(LineWatchRow) override {}
-    void hideMotorState() override {}
-};
-
-// The program's wiring, without a window: the engine made here and moved.
-struct ThreadRig
-{
-    ThreadRig()
-        : guard(tracker, DriveGuard::kDefaultGuardTime),
-          thread(guard.priority()), services{dialogs, clock, guard}, relay(toWindows, shown)
-    {
-        services.guard = &guard;
-        thread.startAndWait();
-        inputs = std::make_unique<EngineInputs>(clock, reports, &reports);
-        engine = std::make_unique<TrackerEngine>(services, *inputs, relay, reports);
-        toEngine = std::make_unique<Mailbox>(engine.get());
-        engine->moveToThread(&thread);
-        toEngine->post([this] { engine->FormCreate(); });
-    }
-
-    ~ThreadRig()
-    {
-        if (thread.retire(*engine, *toEngine, QThread::currentThread(), 1s))
-            return;
-        // Not ours to destroy while its thread runs it.
-        (void)toEngine.release();
-        (void)engine.release();
-    }
-
-    // Runs the windows' side until `done` holds or `limit` passes.
-    template <typename Done> bool showUntil(Done done, std::chrono::milliseconds limit)
-    {
-        const QDeadlineTimer deadline(limit);
-        while (!done() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            relay.showLatest();
-        }
-        return done();
-    }
-
-    ScriptedDialogs dialogs;
-    ScriptedClock clock{QDateTime(QDate(2007, 6, 21), QTime(12, 0))};
-    SimulatedTracker tracker;
-    DriveGuard guard;
-    EngineThread thread;
-    Services services;
-    StatusReports reports{[](const QString&) {}, QString()};
-    QObject windows;
-    Mailbox toWindows{&windows};
-    Shown shown;
-    DisplayRelay relay;
-    std::unique_ptr<EngineInputs> inputs;
-    std::unique_ptr<TrackerEngine> engine;
-    std::unique_ptr<Mailbox> toEngine;
-};
-
-} // namespace
 
 class TestEngineThread : public QObject
 {

@@ -21,6 +21,7 @@ void StatusReports::raise(const void* cause, const QString& text)
         reports_.erase(it);
     }
     reports_.push_back({cause, text});
+    ++revision_;
     showLatest();
 }
 
@@ -32,6 +33,7 @@ void StatusReports::clear(const void* cause)
     if (it == reports_.end())
         return;
     reports_.erase(it);
+    ++revision_;
     if (watch_)
         watch_(cause, nullptr, false);
     showLatest();
@@ -47,6 +49,7 @@ void StatusReports::setRestingText(const QString& text)
 {
     const std::lock_guard lock(mutex_);
     restingText_ = text;
+    ++revision_;
     showLatest();
 }
 
@@ -61,6 +64,22 @@ QString StatusReports::shown() const
 {
     const std::lock_guard lock(mutex_);
     return shown_;
+}
+
+std::vector<QString> StatusReports::heldTexts() const
+{
+    const std::lock_guard lock(mutex_);
+    std::vector<QString> texts;
+    texts.reserve(reports_.size());
+    for (const Report& report : reports_)
+        texts.push_back(report.text);
+    return texts;
+}
+
+unsigned long long StatusReports::revision() const
+{
+    const std::lock_guard lock(mutex_);
+    return revision_;
 }
 
 void StatusReports::showLatest()

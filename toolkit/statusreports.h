@@ -45,6 +45,11 @@ public:
     bool holds(const void* cause) const;
     // What the panel shows now.
     QString shown() const;
+    // The texts of the causes that hold, oldest first: the panel shows the last.
+    std::vector<QString> heldTexts() const;
+    // Moves on with every change of the reports held or of the resting text,
+    // so that a reader keeping a copy takes one again only when it moved.
+    unsigned long long revision() const;
 
 private:
     struct Report
@@ -60,6 +65,7 @@ private:
     QString restingText_;
     QString shown_;
     std::vector<Report> reports_; // oldest first
+    unsigned long long revision_ = 0;
 };
 
 // A handler error that its reader has already raised in the status reports;

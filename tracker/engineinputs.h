@@ -51,6 +51,8 @@ public:
     const QString& placeName() const { return placeName_; }
     // The place in use; none while the fields do not convert.
     std::optional<SunPlace> place() const;
+    // Why there is none: what automatic run's tick reports.
+    const QString& placeError() const { return placeError_; }
     // The place in use as the journal writes it, with the offsets of its
     // latest reading, or of the program clock's present before automatic
     // run's first: a named zone's change to or from summer time shows in it.

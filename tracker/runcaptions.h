@@ -12,6 +12,10 @@
 QString stopCaption();
 QString manualRunCaption(ManualRunState state);
 QString automaticRunCaption(AutomaticRunState state);
+// What status panel 1 says of automatic run while it is on and no report
+// stands over it (its button reads "Durdur" in every such state); empty
+// while it is off.
+QString automaticRunStateText(AutomaticRunState state);
 // The settings window's calibration jog, forward ("İleri Al") or backward
 // ("Geri Al"), at rest or under way.
 QString jogCaption(bool forward, bool running);
