@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const WebDecision command = decideCommand(body, settings);
     checkRefusal(command, {400, 403, 413});
     if (command.allowed()) {
-        if (!body.contains(commandName(command.command).toLatin1()) && !body.contains('\\'))
+        if (!body.contains(webCommandName(command.command).toLatin1()) && !body.contains('\\'))
             fail("a command allowed that the body does not name");
         if (!settings.control &&
             (command.command == WebCommand::AutomaticStart || command.command == WebCommand::Reset))

@@ -163,11 +163,6 @@ std::optional<QByteArrayView> bearerKey(QByteArrayView value)
     return key;
 }
 
-bool moves(WebCommand command)
-{
-    return command == WebCommand::AutomaticStart || command == WebCommand::Reset;
-}
-
 } // namespace
 
 std::pair<QByteArray, std::optional<QByteArray>> splitTarget(QByteArrayView target)
@@ -248,6 +243,7 @@ WebDecision decideRequest(const WebRequest& request, const WebPolicySettings& se
         wrong.wrongKey = true;
         return wrong;
     }
+    decision.keyMatched = true;
     return decision;
 }
 
@@ -275,10 +271,8 @@ std::optional<WebCommand> parseCommand(QByteArrayView body, QString& refusal)
         refusal = QStringLiteral("the body holds more than its command");
         return std::nullopt;
     }
-    const QString name = value.toString();
-    for (const WebCommand command : {WebCommand::StopAll, WebCommand::AutomaticStart,
-                                     WebCommand::AutomaticStop, WebCommand::Reset}) {
-        if (value.isString() && name == commandName(command))
+    if (value.isString()) {
+        if (const auto command = webCommandOf(value.toString()))
             return command;
     }
     refusal = QStringLiteral("there is no such command (stop-all, automatic-start, "
@@ -297,25 +291,10 @@ WebDecision decideCommand(QByteArrayView body, const WebPolicySettings& settings
         decision.refusal = WebRefusal{400, refusal, {}};
         return decision;
     }
-    if (moves(*command) && !settings.control)
+    if (webCommandMoves(*command) && !settings.control)
         return refuse(403, "commands that move the panel are taken only with --web-control");
     WebDecision decision;
     decision.route = WebRoute::Command;
     decision.command = *command;
     return decision;
-}
-
-QString commandName(WebCommand command)
-{
-    switch (command) {
-    case WebCommand::StopAll:
-        return QStringLiteral("stop-all");
-    case WebCommand::AutomaticStart:
-        return QStringLiteral("automatic-start");
-    case WebCommand::AutomaticStop:
-        return QStringLiteral("automatic-stop");
-    case WebCommand::Reset:
-        return QStringLiteral("reset");
-    }
-    return QString();
 }

@@ -2,6 +2,7 @@
 
 #include "web/apikey.h"
 #include "web/netaddress.h"
+#include "web/webcommand.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -57,15 +58,6 @@ enum class WebRoute
     Command,    // POST /api/command
 };
 
-// The commands a body may name.
-enum class WebCommand
-{
-    StopAll,
-    AutomaticStart,
-    AutomaticStop,
-    Reset,
-};
-
 // An answer refused: its HTTP status, a short reason in English for the
 // answer's {"error": ...} (never anything of the request's own), and the
 // headers that status asks for (Allow, WWW-Authenticate).
@@ -85,6 +77,8 @@ struct WebDecision
     // A key was offered and was not the key: the answer waits
     // (KeyFailures) and the refusal is counted.
     bool wrongKey = false;
+    // The key was offered and was the key: the peer's wait starts afresh.
+    bool keyMatched = false;
 
     bool allowed() const { return !refusal.has_value(); }
 };
@@ -103,9 +97,6 @@ std::optional<WebCommand> parseCommand(QByteArrayView body, QString& refusal);
 // A command's body as the settings allow it: the command, or a 400 for a
 // body that names none, a 403 for one that moves the panel without --web-control.
 WebDecision decideCommand(QByteArrayView body, const WebPolicySettings& settings);
-
-// "stop-all", "automatic-start", ...
-QString commandName(WebCommand command);
 
 // The headers every answer carries, whatever it says: nothing from
 // elsewhere is loaded, sniffed, framed, told where it came from or kept.

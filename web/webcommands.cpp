@@ -21,18 +21,6 @@ namespace {
 
 using Outcome = WebCommandAnswer::Outcome;
 
-struct Named
-{
-    WebCommand command;
-    const char* name;
-};
-constexpr std::array kNames{
-    Named{WebCommand::StopAll, "stop-all"},
-    Named{WebCommand::AutomaticStart, "automatic-start"},
-    Named{WebCommand::AutomaticStop, "automatic-stop"},
-    Named{WebCommand::Reset, "reset"},
-};
-
 // The windows have no words for these: a stop from the window ends the
 // program or shows only in a caption.
 QString everyRunStoppedText()
@@ -58,11 +46,6 @@ QString noPlaceText()
 QString resetStartedText()
 {
     return QStringLiteral("Reset: panel başlangıç ucuna dönüyor.");
-}
-
-bool startsARun(WebCommand command)
-{
-    return command == WebCommand::AutomaticStart || command == WebCommand::Reset;
 }
 
 WebCommandAnswer answer(WebCommand command, Outcome outcome, QString text)
@@ -139,22 +122,6 @@ struct Pending
 
 } // namespace
 
-std::optional<WebCommand> webCommandOf(QStringView name)
-{
-    for (const Named& named : kNames)
-        if (name == QLatin1StringView(named.name))
-            return named.command;
-    return std::nullopt;
-}
-
-QString webCommandName(WebCommand command)
-{
-    for (const Named& named : kNames)
-        if (named.command == command)
-            return QString::fromLatin1(named.name);
-    return {};
-}
-
 WebCommandAnswer runWebCommand(EngineHost& host, WebCommand command)
 {
     TrackerEngine& engine = host.engine();
@@ -203,7 +170,7 @@ WebCommandAnswer CommandWaiter::run(WebCommand command, const QString& origin) c
         bool drop = false;
         {
             const std::lock_guard lock(pending->mutex);
-            drop = pending->abandoned && startsARun(command);
+            drop = pending->abandoned && webCommandMoves(command);
             pending->begun = !drop;
         }
         if (drop) {
@@ -231,7 +198,7 @@ WebCommandAnswer CommandWaiter::run(WebCommand command, const QString& origin) c
         return *pending->answer;
     pending->abandoned = true;
     WebCommandAnswer late = answer(command, Outcome::NoAnswer,
-                                   noAnswerText(limit_, startsARun(command) && !pending->begun));
+                                   noAnswerText(limit_, webCommandMoves(command) && !pending->begun));
     late.origin = origin;
     return late;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "web/webcommand.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -9,20 +11,6 @@
 
 class EngineHost;
 
-// What POST /api/command may ask: the main window's buttons, each as the
-// window's own click runs it on the engine's thread, except that a start of
-// what is on already starts nothing (the window's automatic-run button
-// toggles; the web's words do not).
-enum class WebCommand
-{
-    StopAll,        // "stop-all": every run stopped, both drive lines off
-    AutomaticStart, // "automatic-start"
-    AutomaticStop,  // "automatic-stop"
-    Reset,          // "reset": the panel driven to its home end
-};
-
-std::optional<WebCommand> webCommandOf(QStringView name);
-QString webCommandName(WebCommand command);
 
 struct WebCommandAnswer
 {
