@@ -8,8 +8,18 @@
 // it reads from loopback, from beyond the allowed networks only over TLS;
 // header names in another case decide the same; and a command's body is
 // allowed only as one known command, a moving one only with control.
+//
+// Then the same request goes through the server's own handling (its answer
+// at the headers, then at the body, as the server asks it): the answer's
+// status is the policy's, its body one JSON object; only an allowed request
+// is answered 200 or runs a command, and only the command its body names; a
+// wrong key's answer waits, at most the longest wait; no answer tells the key.
 
 #include "web/requestpolicy.h"
+#include "web/webcommands.h"
+#include "web/webhandler.h"
+
+#include <QJsonDocument>
 
 #include <QByteArray>
 #include <QList>
@@ -52,6 +62,63 @@ void checkRefusal(const WebDecision& decision, std::initializer_list<int> status
         fail("the reason tells the key", refusal.reason);
     if (decision.wrongKey && refusal.status != 403)
         fail("a wrong key not refused with 403");
+}
+
+void checkReply(const WebReply& reply)
+{
+    if (!QJsonDocument::fromJson(reply.body).isObject())
+        fail("an answer that is not one JSON object", QString::fromUtf8(reply.body.left(80)));
+    if (reply.body.contains(kKey.first(8)))
+        fail("an answer tells the key");
+    if (reply.headers.isEmpty() || reply.headers.front().first != "Content-Type")
+        fail("an answer without its Content-Type first");
+}
+
+// The server's handling of the request whose policy decision is `decision`.
+void checkHandling(const WebRequest& request, QByteArrayView body,
+                   const WebPolicySettings& settings, const WebDecision& decision)
+{
+    static std::int64_t now = 0;
+    KeyFailures failures([] { return std::chrono::nanoseconds(now += 1'000'000'000); });
+    WebSources sources;
+    sources.status = [] { return QByteArray(R"({"sequence":1})"); };
+    sources.journalDay = [](QDate) { return QStringLiteral("/nonexistent/zenitra-journal.csv"); };
+    const WebHandler handler(settings, sources, failures);
+
+    const WebStep first = handler.onHeaders(request);
+    if (first.kind == WebStep::Kind::Answer) {
+        checkReply(first.reply);
+        const int expected = decision.refusal ? decision.refusal->status : 200;
+        if (first.reply.status != expected)
+            fail("the handling's status is not the policy's", QString::number(first.reply.status));
+        if ((first.wait.count() > 0) != decision.wrongKey ||
+            first.wait > KeyFailures::kMostDelay)
+            fail("a wait that is not a wrong key's");
+        return;
+    }
+    if (!decision.allowed() || decision.route != WebRoute::Command || first.kind != WebStep::Kind::ReadBody)
+        fail("a body read for a request the policy did not allow as a command");
+    const WebStep second = handler.onBody(request, body);
+    const WebDecision command = decideCommand(body, settings);
+    if (second.kind == WebStep::Kind::Answer) {
+        checkReply(second.reply);
+        if (second.reply.status == 200)
+            fail("a command's body answered 200 without running it");
+        if (command.allowed() && body.size() <= request.bodySize)
+            fail("an allowed command not run");
+        return;
+    }
+    if (second.kind != WebStep::Kind::RunCommand || !command.allowed() ||
+        second.command != command.command || body.size() > request.bodySize)
+        fail("a command run that its body does not allow");
+    WebCommandAnswer answer;
+    answer.command = second.command;
+    answer.outcome = WebCommandAnswer::Outcome::NoAnswer;
+    answer.text = QStringLiteral("no answer");
+    const WebReply reply = commandReply(answer);
+    checkReply(reply);
+    if (reply.status != 503)
+        fail("no answer from the tracker not answered 503");
 }
 
 bool holdsKey(const QList<HttpHeader>& headers)
@@ -106,6 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const WebDecision decision = decideRequest(request, settings);
     checkRefusal(decision, {400, 401, 403, 404, 405, 413, 421, 431});
+    checkHandling(request, body, settings, decision);
     if (decision.allowed()) {
         const bool reading = request.method == "GET";
         if (request.query)
