@@ -2,6 +2,8 @@
 
 #include "solar/placearguments.h"
 #include "toolkit/zoneoffset.h"
+#include "web/netaddress.h"
+#include "web/weboptions.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -43,6 +45,13 @@ enum class Option
     Journal,
     NoJournal,
     JournalDays,
+    Web,
+    WebAllow,
+    WebName,
+    WebControl,
+    WebTls,
+    ShowKey,
+    NewKey,
 };
 
 // The range a number option's value must keep: above `above`, at most `atMost`.
@@ -151,6 +160,20 @@ constexpr std::array kOptions{
                "remove journal files whose day is more than N days before the system clock's "
                "date, at start and at each new day, a whole number from 1 to 36500 (default 400; "
                "nothing is removed with --sim-clock)"},
+    OptionSpec{Option::Web, "--web", "ADDRESS:PORT",
+               "serve the web interface (JSON) at ADDRESS:PORT; 127.0.0.1 keeps it to this "
+               "machine"},
+    OptionSpec{Option::WebAllow, "--web-allow", "NETWORK[,NETWORK...]",
+               "networks plain HTTP is taken from besides this machine (a VPN's)"},
+    OptionSpec{Option::WebName, "--web-name", "NAME[,NAME...]",
+               "host names the server is reached by besides its address and localhost"},
+    OptionSpec{Option::WebControl, "--web-control", nullptr,
+               "let the web start automatic run and reset (stops are always allowed)"},
+    OptionSpec{Option::WebTls, "--web-tls", nullptr,
+               "serve HTTPS with a self-signed certificate made in the state folder"},
+    OptionSpec{Option::ShowKey, "--show-key", nullptr,
+               "print the web key (and the certificate's fingerprint) and end"},
+    OptionSpec{Option::NewKey, "--new-key", nullptr, "make a new web key, print it and end"},
 };
 
 // A bound or a default as the help and the errors write it: 1000000, not 1e+06.
@@ -417,6 +440,24 @@ public:
             return {};
         case Option::JournalDays:
             return journalDays();
+        case Option::Web:
+            return web();
+        case Option::WebAllow:
+            return webAllow();
+        case Option::WebName:
+            return webNames();
+        case Option::WebControl:
+            options_.web.control = true;
+            return {};
+        case Option::WebTls:
+            options_.web.tls = true;
+            return {};
+        case Option::ShowKey:
+            options_.keyAction = WebKeyAction::Show;
+            return {};
+        case Option::NewKey:
+            options_.keyAction = WebKeyAction::Renew;
+            return {};
         }
         return {};
     }
@@ -556,6 +597,45 @@ private:
         return {};
     }
 
+    // The web's own checks, which name the option as the command line spells
+    // it ("--web: ..."); a reader of another form gets its own name there.
+    QString renamed(const QString& error) const
+    {
+        const QString option = QLatin1String(spec_.name) + u':';
+        return error.startsWith(option) ? name_ + error.mid(option.size() - 1) : error;
+    }
+
+    QString web()
+    {
+        const ListenAddressResult parsed = parseListenAddress(value_);
+        if (!parsed.address)
+            return renamed(parsed.error);
+        options_.web.listen = parsed.address;
+        return {};
+    }
+
+    // Added to those read before: the service's file gives them one by one.
+    QString webAllow()
+    {
+        const NetworksResult parsed = parseAllowedNetworks(value_);
+        if (!parsed.networks)
+            return renamed(parsed.error);
+        options_.web.allowed += *parsed.networks;
+        return {};
+    }
+
+    QString webNames()
+    {
+        const WebNamesResult parsed = parseWebNames(value_);
+        if (!parsed.names)
+            return renamed(parsed.error);
+        for (const QString& name : std::as_const(*parsed.names)) {
+            if (!options_.web.names.contains(name))
+                options_.web.names.append(name);
+        }
+        return {};
+    }
+
     QString fault()
     {
         if (!simFaultNames().contains(value_))
@@ -674,6 +754,24 @@ OptionRefusal OptionReader::heartbeatRefusal() const
     return {};
 }
 
+// The web's options shape a server that only --web starts; the key is
+// shown or made anew before any server, so it needs none.
+OptionRefusal OptionReader::webRefusal() const
+{
+    if (given_.contains(QLatin1String("--show-key")) && given_.contains(QLatin1String("--new-key")))
+        return {
+            QStringLiteral("--show-key"),
+            QStringLiteral("%1 and %2: give one").arg(nameOf("--show-key"), nameOf("--new-key"))};
+    if (options_.web.listen)
+        return {};
+    for (const QString& name : std::as_const(given_)) {
+        if (name.startsWith(QLatin1String("--web-")))
+            return {name,
+                    QStringLiteral("%1: needs %2 ADDRESS:PORT").arg(nameOf(name), nameOf("--web"))};
+    }
+    return {};
+}
+
 OptionRefusal OptionReader::finish()
 {
     if (!gpioLines_.seen.isEmpty()) {
@@ -702,6 +800,8 @@ OptionRefusal OptionReader::finish()
         return {QStringLiteral("--journal-days"),
                 QStringLiteral("%1 needs %2").arg(nameOf("--journal-days"), nameOf("--journal"))};
     if (OptionRefusal refusal = placeRefusal(); !refusal.text.isEmpty())
+        return refusal;
+    if (OptionRefusal refusal = webRefusal(); !refusal.text.isEmpty())
         return refusal;
     if (options_.simStartAngle && !(*options_.simStartAngle >= kSimStartAngleLowest &&
                                     *options_.simStartAngle <= options_.simForwardLimit))
@@ -879,6 +979,9 @@ QString commandLineHelp()
                "               [--automatic] [--place NAME | --lat DEGREES --lon DEGREES]\n"
                "               [--zone Z] [--dst D]\n"
                "               [--journal DIR [--journal-days N] | --no-journal]\n"
+               "               [--web ADDRESS:PORT [--web-allow NETWORK[,NETWORK...]]\n"
+               "                [--web-name NAME[,NAME...]] [--web-control] [--web-tls]]\n"
+               "       zenitra --show-key | --new-key\n"
                "\n"
                "Zenitra computes the sun's position and drives a single-axis solar-panel\n"
                "tracker through the PC's parallel port or a Linux board's own GPIO lines.\n"
@@ -890,9 +993,10 @@ QString commandLineHelp()
                "Faults of the simulated tracker:\n"
                "%2"
                "\n"
-               "Options but --unattended and --automatic take their value as the next\n"
-               "argument or after '=' (--sim-speed=2.5).\n"
+               "Options with a value (in capitals above) take it as the next argument or\n"
+               "after '=' (--sim-speed=2.5).\n"
                "Numbers are written with a point, whatever the locale, and may have a sign\n"
-               "and an exponent (1e3). The --sim- options cannot be used with --port.\n")
+               "and an exponent (1e3). The --sim- options cannot be used with --port.\n"
+               "The --web- options need --web; --show-key and --new-key need no --web.\n")
         .arg(options, faults);
 }

@@ -3,6 +3,7 @@
 #include "port/gpioport.h"
 #include "port/mechanics.h"
 #include "port/services.h"
+#include "web/weboptions.h"
 
 #include <QDateTime>
 #include <QString>
@@ -45,7 +46,10 @@ struct ProgramOptions
     std::optional<QString> journal; // --journal: the folder of the operator's journal
     bool noJournal = false;         // --no-journal: none (the default, for the launcher)
     int journalDays = 400;          // --journal-days: days of journal files kept
+    WebOptions web;                 // --web and the options that go with it
     bool help = false;              // --help / -h: print commandLineHelp() and do nothing else
+    // --show-key, --new-key: the web key shown or made anew, printed, and no run
+    WebKeyAction keyAction = WebKeyAction::None;
 };
 
 // Either options or a one-line error naming the offending argument.
@@ -119,7 +123,8 @@ public:
     // reader that holds the lines apart; finish() wants all five.
     QString readGpioLine(const QString& line, const QString& text);
     // The checks across the options, once all are read: --gpio-lines with a
-    // chip, the heartbeat's line, the place, the simulation without --port, ...
+    // chip, the heartbeat's line, the place, the web's options with --web, the
+    // simulation without --port, ...
     OptionRefusal finish();
 
     const ProgramOptions& options() const { return options_; }
@@ -129,6 +134,7 @@ private:
     QString nameOf(const char* option) const;
     OptionRefusal placeRefusal() const;
     OptionRefusal heartbeatRefusal() const;
+    OptionRefusal webRefusal() const;
 
     std::function<QString(const QString&)> nameOf_;
     ProgramOptions options_;
@@ -141,7 +147,8 @@ private:
 // QCoreApplication::arguments().mid(1) after the application object has taken
 // Qt's own options (-platform, -style, ...) out of the list.
 //
-// Every option but --unattended and --automatic takes its value as the next
+// Every option but the switches (--unattended, --automatic, --no-journal,
+// --web-control, --web-tls, --show-key, --new-key) takes its value as the next
 // argument or after '='. A next argument that begins with '-' and is not a
 // number (or, after --zone, an offset) is taken for an option, so
 // "--sim-log --port x" reports the missing log name.

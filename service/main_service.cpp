@@ -2,6 +2,7 @@
 
 #include "service/serviceconfig.h"
 #include "service/serviceprogram.h"
+#include "web/weboptions.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -16,11 +17,13 @@ constexpr const char* kDefaultConfig = "/etc/zenitra/zenitra-service.toml";
 QString helpText()
 {
     return QStringLiteral(
-               "Usage: zenitra-service [--config FILE]\n"
+               "Usage: zenitra-service [--config FILE] [--show-key | --new-key]\n"
                "Runs the solar tracker with no window: a reset to the home end, then the sun\n"
                "followed, unattended, until SIGTERM or SIGINT.\n"
                "\n"
                "  --config FILE  the configuration (default %1)\n"
+               "  --show-key     print the web key (and the certificate's fingerprint) and end\n"
+               "  --new-key      make a new web key, print it and end\n"
                "  -h, --help     this text\n")
         .arg(QString::fromLatin1(kDefaultConfig));
 }
@@ -29,6 +32,7 @@ struct Arguments
 {
     QString config = QString::fromLatin1(kDefaultConfig);
     bool help = false;
+    WebKeyAction keyAction = WebKeyAction::None; // --show-key, --new-key
     QString error;
 };
 
@@ -43,6 +47,15 @@ Arguments argumentsOf(const QStringList& arguments)
             parsed.config = arguments.at(++i);
         } else if (argument.startsWith(QLatin1String("--config="))) {
             parsed.config = argument.mid(9);
+        } else if (argument == QLatin1String("--show-key") ||
+                   argument == QLatin1String("--new-key")) {
+            const WebKeyAction action =
+                argument == QLatin1String("--show-key") ? WebKeyAction::Show : WebKeyAction::Renew;
+            if (parsed.keyAction != WebKeyAction::None && parsed.keyAction != action) {
+                parsed.error = QStringLiteral("--show-key and --new-key: give one");
+                return parsed;
+            }
+            parsed.keyAction = action;
         } else {
             parsed.error = QStringLiteral("unknown argument '%1'").arg(argument);
             return parsed;

@@ -3,6 +3,7 @@
 #include "app/statefolder.h"
 #include "toolkit/regularfile.h"
 #include "tracker/trackerengine.h"
+#include "web/netaddress.h"
 
 #include <QFile>
 #include <QHash>
@@ -26,10 +27,11 @@ enum class Kind
     Number,         // a float or an integer, read as the option reads its text
     Integer,        // an integer alone
     Text,           // a string, not empty
-    Boolean,        // true or false
+    Boolean,        // true or false; with an option, true gives its switch
     DaylightSaving, // an integer, or the string "auto"
     Clock,          // a local date-time, or its text as --sim-clock takes it
-    Faults,         // an array of strings
+    Faults,         // an array of strings, each the option's value
+    List,           // an array of strings, each an item of the option's comma-separated list
     Table,          // a table of the keys below it
 };
 
@@ -47,6 +49,11 @@ constexpr std::array kKeys{
     KeySpec{"drive_guard", Kind::Number, "--drive-guard"},
     KeySpec{"heartbeat", Kind::Text, "--heartbeat"},
     KeySpec{"clock_trusted", Kind::Boolean},
+    KeySpec{"web", Kind::Text, "--web"},
+    KeySpec{"web_allow", Kind::List, "--web-allow"},
+    KeySpec{"web_name", Kind::List, "--web-name"},
+    KeySpec{"web_control", Kind::Boolean, "--web-control"},
+    KeySpec{"web_tls", Kind::Boolean, "--web-tls"},
     KeySpec{"place", Kind::Table},
     KeySpec{"place.name", Kind::Text, "--place"},
     KeySpec{"place.places", Kind::Text},
@@ -75,6 +82,9 @@ constexpr std::array kKeys{
 // The device that asks for the simulated tracker: the service never falls
 // back to it unasked.
 constexpr std::string_view kSimulated = "simulated";
+// The web interface's address that asks for none: without the key the
+// service serves it on loopback.
+constexpr std::string_view kWebOff = "off";
 
 const KeySpec* findKey(const QString& key)
 {
@@ -150,6 +160,7 @@ const char* wantedOf(Kind kind)
     case Kind::Clock:
         return "a local date-time";
     case Kind::Faults:
+    case Kind::List:
         return "an array of strings";
     case Kind::Table:
         return "a table";
@@ -227,6 +238,8 @@ public:
         if (!lines_.contains(QStringLiteral("journal.folder")))
             reader_.read(QStringLiteral("--journal"),
                          serviceStateFolder() + QStringLiteral("/journal"));
+        if (!lines_.contains(QStringLiteral("web")))
+            reader_.read(QStringLiteral("--web"), QLatin1String(kDefaultWebAddress));
         if (const OptionRefusal refusal = reader_.finish(); !refusal.text.isEmpty())
             return {std::nullopt, at(lines_.value(keyOfOption(refusal.option)), refusal.text)};
         config_.options = reader_.options();
@@ -314,7 +327,10 @@ private:
         case Kind::Boolean:
             if (!node.is_boolean())
                 return wrongType(node, key, spec.kind);
-            config_.clockTrusted = node.as_boolean()->get();
+            if (spec.option == nullptr)
+                config_.clockTrusted = node.as_boolean()->get();
+            else if (node.as_boolean()->get())
+                return option(spec, node, QString());
             return {};
         case Kind::DaylightSaving:
             if (node.is_integer())
@@ -325,7 +341,8 @@ private:
         case Kind::Clock:
             return clock(spec, key, node);
         case Kind::Faults:
-            return faults(spec, key, node);
+        case Kind::List:
+            return strings(spec, key, node);
         case Kind::Text:
             break;
         }
@@ -339,6 +356,8 @@ private:
             return {};
         }
         if (key == QLatin1String("port.device") && node.as_string()->get() == kSimulated)
+            return {};
+        if (key == QLatin1String("web") && node.as_string()->get() == kWebOff)
             return {};
         return option(spec, node, text);
     }
@@ -378,14 +397,23 @@ private:
         return option(spec, node, text);
     }
 
-    QString faults(const KeySpec& spec, const QString& key, const toml::node& node)
+    // Each string read by the option, refused at its own line. A list's item
+    // holds no comma: the array already parts them, and the option's own
+    // refusals would speak of commas.
+    QString strings(const KeySpec& spec, const QString& key, const toml::node& node)
     {
         if (!node.is_array())
             return wrongType(node, key, spec.kind);
-        for (const toml::node& fault : *node.as_array()) {
-            if (!fault.is_string())
-                return wrongType(fault, key, spec.kind);
-            if (const QString error = option(spec, fault, textOf(fault)); !error.isEmpty())
+        for (const toml::node& item : *node.as_array()) {
+            if (!item.is_string())
+                return wrongType(item, key, spec.kind);
+            const QString text = textOf(item);
+            if (spec.kind == Kind::List && text.isEmpty())
+                return at(item, key, QStringLiteral("an empty string where a value is wanted"));
+            if (spec.kind == Kind::List && text.contains(u','))
+                return at(item, key,
+                          QStringLiteral("'%1' holds a comma: give each its own string").arg(text));
+            if (const QString error = option(spec, item, text); !error.isEmpty())
                 return error;
         }
         return {};

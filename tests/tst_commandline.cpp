@@ -36,6 +36,18 @@ QDateTime local(int year, int month, int day, int hour, int minute, int second)
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
 }
 
+// The web's options as one text the rows compare: "[::1]:8443 [10.8.0.0/24] [pano] control tls".
+QString webText(const WebOptions& web)
+{
+    QStringList networks;
+    for (const Network& network : web.allowed)
+        networks.append(network.text());
+    return QStringLiteral("%1 [%2] [%3]%4%5")
+        .arg(web.listen ? web.listen->text() : QStringLiteral("off"), networks.join(u','),
+             web.names.join(u','), web.control ? QStringLiteral(" control") : QString(),
+             web.tls ? QStringLiteral(" tls") : QString());
+}
+
 } // namespace
 
 void TestCommandLine::acceptsGoodLines_data()
@@ -208,6 +220,26 @@ void TestCommandLine::acceptsGoodLines_data()
     midnight.simClock = local(2024, 12, 31, 23, 59, 59);
     QTest::newRow("last second of the year")
         << split("--sim-clock 2024-12-31T23:59:59") << midnight;
+
+    ProgramOptions web;
+    web.web.listen = parseListenAddress(QStringLiteral("127.0.0.1:8780")).address;
+    QTest::newRow("the web on loopback alone") << split("--web 127.0.0.1:8780") << web;
+    web.web.listen = parseListenAddress(QStringLiteral("[::1]:8443")).address;
+    web.web.allowed = *parseAllowedNetworks(QStringLiteral("10.8.0.0/24,fd00::/8")).networks;
+    web.web.names = QStringList{QStringLiteral("tracker.lan"), QStringLiteral("pano")};
+    web.web.control = true;
+    web.web.tls = true;
+    QTest::newRow("the web with every option, names in lower case once")
+        << split("--web-tls --web-name=Tracker.LAN,pano,tracker.lan --web=[::1]:8443 "
+                 "--web-allow 10.8.0.0/24,fd00::/8 --web-control")
+        << web;
+    ProgramOptions key;
+    key.keyAction = WebKeyAction::Show;
+    QTest::newRow("the key shown, with no web") << split("--show-key") << key;
+    key.keyAction = WebKeyAction::Renew;
+    key.portDevice = QStringLiteral("/dev/parport0");
+    QTest::newRow("a new key, among other options")
+        << split("--port /dev/parport0 --new-key") << key;
 }
 
 void TestCommandLine::acceptsGoodLines()
@@ -246,6 +278,8 @@ void TestCommandLine::acceptsGoodLines()
     QCOMPARE(got.daylightSaving, expected.daylightSaving);
     QCOMPARE(got.zoneName, expected.zoneName);
     QCOMPARE(got.automaticDaylightSaving, expected.automaticDaylightSaving);
+    QCOMPARE(webText(got.web), webText(expected.web));
+    QCOMPARE(got.keyAction, expected.keyAction);
     QCOMPARE(got.help, false);
 }
 
@@ -535,6 +569,44 @@ void TestCommandLine::refusesBadLines_data()
         << split("--port /dev/parport0 --sim-start-angle 100")
         << QStringLiteral("--sim-start-angle") + QLatin1String(withPort);
 
+    // The web's options but --web shape a server that only --web starts.
+    for (const char* line :
+         {"--web-allow 10.8.0.0/24", "--web-name tracker.lan", "--web-control", "--web-tls"})
+        QTest::newRow(qPrintable(QStringLiteral("%1 without --web").arg(line)))
+            << split(line)
+            << QStringLiteral("%1: needs --web ADDRESS:PORT").arg(split(line).first());
+    QTest::newRow("the first web option given is told")
+        << split("--web-tls --web-control") << "--web-tls: needs --web ADDRESS:PORT";
+    QTest::newRow("the web at a host name")
+        << split("--web localhost:8780")
+        << "--web: 'localhost:8780' is a host name, not an address; give its address (e.g. "
+           "127.0.0.1:8780)";
+    QTest::newRow("the web on port 0") << split("--web 127.0.0.1:0")
+                                       << "--web: '127.0.0.1:0': the port is not a number from 1 "
+                                          "to 65535";
+    QTest::newRow("a network with host bits")
+        << split("--web 0.0.0.0:8780 --web-allow 10.8.0.0/24,10.9.0.1/24")
+        << "--web-allow: '10.9.0.1/24' has bits set past its prefix; the network is 10.9.0.0/24";
+    QTest::newRow("a host name with a port")
+        << split("--web 0.0.0.0:8780 --web-name tracker.lan:8780")
+        << "--web-name: 'tracker.lan:8780' is not a host name (letters, digits, '-' and '.', with "
+           "no port)";
+    QTest::newRow("the web without its address")
+        << split("--web --web-tls") << "--web needs a value (ADDRESS:PORT)";
+    QTest::newRow("the web twice")
+        << split("--web 127.0.0.1:8780 --web=127.0.0.1:8781") << "--web given twice";
+    QTest::newRow("networks twice")
+        << split("--web 0.0.0.0:8780 --web-allow 10.8.0.0/24 --web-allow 10.9.0.0/24")
+        << "--web-allow given twice";
+    QTest::newRow("tls twice") << split("--web 127.0.0.1:8780 --web-tls --web-tls")
+                               << "--web-tls given twice";
+    QTest::newRow("control with a value")
+        << split("--web 127.0.0.1:8780 --web-control=yes") << "--web-control takes no value";
+    QTest::newRow("the key shown and made anew")
+        << split("--new-key --show-key") << "--show-key and --new-key: give one";
+    QTest::newRow("the key shown twice")
+        << split("--show-key --show-key") << "--show-key given twice";
+
     QTest::newRow("the first error is the one told")
         << split("--sim-speed x --bogus")
         << QStringLiteral("--sim-speed: ") + QString::fromUtf8(notNumber).arg("x");
@@ -700,6 +772,13 @@ void TestCommandLine::helpListsEveryOptionAndDefault()
         QStringLiteral("--zone Z"),
         QStringLiteral("--dst D"),
         QStringLiteral("--sim-start-angle DEG"),
+        QStringLiteral("--web ADDRESS:PORT"),
+        QStringLiteral("--web-allow NETWORK[,NETWORK...]"),
+        QStringLiteral("--web-name NAME[,NAME...]"),
+        QStringLiteral("\n  --web-control "),
+        QStringLiteral("\n  --web-tls "),
+        QStringLiteral("\n  --show-key "),
+        QStringLiteral("\n  --new-key "),
         QStringLiteral("(default off)"),
         QStringLiteral("-h, --help"),
         QStringLiteral("(default 3)"),

@@ -93,6 +93,15 @@ QString fieldOf(const ServiceConfig& config, const QString& field)
         return QStringLiteral("%1 %2").arg(o.motorWatch).arg(o.driveGuard);
     if (field == u"journal")
         return optionalText(o.journal) + u' ' + QString::number(o.journalDays);
+    if (field == u"web") {
+        QStringList networks;
+        for (const Network& network : o.web.allowed)
+            networks.append(network.text());
+        return QStringLiteral("%1 [%2] [%3]%4%5")
+            .arg(o.web.listen ? o.web.listen->text() : QStringLiteral("off"), networks.join(u','),
+                 o.web.names.join(u','), o.web.control ? QStringLiteral(" control") : QString(),
+                 o.web.tls ? QStringLiteral(" tls") : QString());
+    }
     if (field == u"clockTrusted")
         return config.clockTrusted ? QStringLiteral("true") : QStringLiteral("false");
     if (field == u"simulator")
@@ -210,6 +219,23 @@ private slots:
             << "simulator"
             << "2.5 150 100.5 /tmp/state.log 2024-06-21T06:30:00 60 0.5 "
                "[reed-stuck,home-stuck-open]";
+        QTest::newRow("web: loopback when not given") << kLeast << "web"
+                                                      << "127.0.0.1:8780 [] []";
+        QTest::newRow("web off") << QByteArray("web = \"off\"\n" + kLeast) << "web"
+                                 << "off [] []";
+        QTest::newRow("web off, its switches false")
+            << QByteArray("web = \"off\"\nweb_control = false\nweb_tls = false\n" + kLeast) << "web"
+            << "off [] []";
+        QTest::newRow("web: every key")
+            << QByteArray("web = \"[::1]:8443\"\nweb_allow = [\"10.8.0.0/24\", \"fd00::/8\"]\n"
+                          "web_name = [\"Tracker.LAN\", \"pano\", \"tracker.lan\"]\n"
+                          "web_control = true\nweb_tls = true\n" +
+                          kLeast)
+            << "web"
+            << "[::1]:8443 [10.8.0.0/24,fd00::/8] [tracker.lan,pano] control tls";
+        QTest::newRow("web: networks for the default address")
+            << QByteArray("web_allow = [\"192.168.1.20\"]\n" + kLeast) << "web"
+            << "127.0.0.1:8780 [192.168.1.20/32] []";
         QTest::newRow("simulator clock as the option's text")
             << QByteArray(kLeast + "[simulator]\nclock = \"2024-01-02T03:04:05\"\n") << "simulator"
             << "3 156 none none 2024-01-02T03:04:05 1 0 []";
@@ -239,7 +265,8 @@ private slots:
         QTest::newRow("unknown key at the top")
             << QByteArray("motor_wach = 2\n" + kLeast)
             << kName + ":1: motor_wach: unknown key (the top of the file holds motor_watch, "
-                       "drive_guard, heartbeat, clock_trusted, place, port, simulator, journal)";
+                       "drive_guard, heartbeat, clock_trusted, web, web_allow, web_name, "
+                       "web_control, web_tls, place, port, simulator, journal)";
         QTest::newRow("unknown key in a table")
             << QByteArray(kLeast).replace("longitude", "longtitude")
             << kName + ":4: place.longtitude: unknown key ([place] holds name, places, latitude, "
@@ -391,6 +418,44 @@ private slots:
         QTest::newRow("a clock with an offset")
             << QByteArray(kLeast + "[simulator]\nclock = 2024-06-21T06:30:00+02:00\n")
             << kName + ":8: simulator.clock: a date-time where a local date-time is wanted";
+        // With the web off, its other keys ask for what no server serves.
+        for (const char* key : {"web_allow = [\"10.8.0.0/24\"]", "web_name = [\"tracker.lan\"]",
+                                "web_control = true", "web_tls = true"})
+            QTest::newRow(qPrintable(QStringLiteral("web off, %1").arg(QLatin1String(key))))
+                << QByteArray("web = \"off\"\nclock_trusted = true\n") + key + '\n' + kLeast
+                << kName + QStringLiteral(":3: %1: needs web ADDRESS:PORT")
+                               .arg(QString::fromLatin1(key).section(u' ', 0, 0));
+        QTest::newRow("web at a host name")
+            << QByteArray("web = \"localhost:8780\"\n" + kLeast)
+            << kName + ":1: web: 'localhost:8780' is a host name, not an address; give its "
+                       "address (e.g. 127.0.0.1:8780)";
+        QTest::newRow("web as a port number")
+            << QByteArray("web = 8780\n" + kLeast)
+            << kName + ":1: web: an integer where a string is wanted";
+        QTest::newRow("web networks as one string")
+            << QByteArray("web_allow = \"10.8.0.0/24\"\n" + kLeast)
+            << kName + ":1: web_allow: a string where an array of strings is wanted";
+        QTest::newRow("a web network with host bits, on its own line")
+            << QByteArray("web_allow = [\n\"10.8.0.0/24\",\n\"10.9.0.1/24\",\n]\n" + kLeast)
+            << kName + ":3: web_allow: '10.9.0.1/24' has bits set past its prefix; the network "
+                       "is 10.9.0.0/24";
+        QTest::newRow("two web networks in one string")
+            << QByteArray("web_allow = [\"10.8.0.0/24,fd00::/8\"]\n" + kLeast)
+            << kName + ":1: web_allow: '10.8.0.0/24,fd00::/8' holds a comma: give each its own "
+                       "string";
+        QTest::newRow("an empty web network")
+            << QByteArray("web_allow = [\"\"]\n" + kLeast)
+            << kName + ":1: web_allow: an empty string where a value is wanted";
+        QTest::newRow("a web name that is no string")
+            << QByteArray("web_name = [\"tracker.lan\", 3]\n" + kLeast)
+            << kName + ":1: web_name: an integer where an array of strings is wanted";
+        QTest::newRow("a web name with a port")
+            << QByteArray("web_name = [\"tracker.lan:8780\"]\n" + kLeast)
+            << kName + ":1: web_name: 'tracker.lan:8780' is not a host name (letters, digits, "
+                       "'-' and '.', with no port)";
+        QTest::newRow("web control as a string")
+            << QByteArray("web_control = \"yes\"\n" + kLeast)
+            << kName + ":1: web_control: a string where true or false is wanted";
         QTest::newRow("a clock with a fraction")
             << QByteArray(kLeast + "[simulator]\nclock = 2024-06-21T06:30:00.5\n")
             << kName + ":8: simulator.clock: '2024-06-21T06:30:00.500000000' is not a date and "
@@ -442,6 +507,7 @@ private slots:
         QCOMPARE(fieldOf(config, QStringLiteral("heartbeat")), QStringLiteral("2"));
         QCOMPARE(fieldOf(config, QStringLiteral("place")), QStringLiteral("ISTANBUL"));
         QCOMPARE(fieldOf(config, QStringLiteral("dst")), QStringLiteral("auto"));
+        QCOMPARE(fieldOf(config, QStringLiteral("web")), QStringLiteral("127.0.0.1:8780 [] []"));
         QVERIFY(config.options.motorWatch > 0.0);
     }
 };
