@@ -43,8 +43,8 @@ using RandomSource = std::function<ssize_t(void* buffer, std::size_t size)>;
 RandomSource systemRandom();
 
 // The key or one line saying why there is none, naming the file:
-// "/var/lib/zenitra/web-key: readable by others (mode 0644); make it 0600
-// (chmod 600) or remove it for a new key".
+// "/var/lib/zenitra/web-key: is open to others (mode 0644); make it its
+// owner's alone (chmod 600) or remove it for a new key".
 struct ApiKeyResult
 {
     std::optional<ApiKey> key;

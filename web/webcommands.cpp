@@ -197,8 +197,9 @@ WebCommandAnswer CommandWaiter::run(WebCommand command, const QString& origin) c
                                    [&pending] { return pending->answer.has_value(); }))
         return *pending->answer;
     pending->abandoned = true;
-    WebCommandAnswer late = answer(command, Outcome::NoAnswer,
-                                   noAnswerText(limit_, webCommandMoves(command) && !pending->begun));
+    WebCommandAnswer late =
+        answer(command, Outcome::NoAnswer,
+               noAnswerText(limit_, webCommandMoves(command) && !pending->begun));
     late.origin = origin;
     return late;
 }

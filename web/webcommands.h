@@ -11,7 +11,6 @@
 
 class EngineHost;
 
-
 struct WebCommandAnswer
 {
     enum class Outcome
