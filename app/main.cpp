@@ -2,8 +2,10 @@
 #include "app/commandline.h"
 #include "app/lastresort.h"
 #include "app/program.h"
+#include "app/statefolder.h"
 #include "toolkit/qttranslations.h"
 #include "toolkit/windowshell.h"
+#include "web/webinterface.h"
 
 #include <algorithm>
 #include <csignal>
@@ -29,6 +31,17 @@ std::optional<int> answerWithoutRunning(const ParseResult& parsed)
     }
     if (parsed.options->help) {
         std::fputs(commandLineHelp().toUtf8().constData(), stdout);
+        return 0;
+    }
+    if (parsed.options->keyAction != WebKeyAction::None) {
+        const WebKeyLines told =
+            webKeyLines(serviceStateFolder(), parsed.options->keyAction, parsed.options->web);
+        if (!told.error.isEmpty()) {
+            printLine(stderr, QStringLiteral("zenitra: ") + told.error);
+            return 1;
+        }
+        for (const QString& line : told.lines)
+            printLine(stdout, line);
         return 0;
     }
     return std::nullopt;

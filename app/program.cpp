@@ -25,6 +25,7 @@
 #include "toolkit/statusreports.h"
 #include "toolkit/zoneoffset.h"
 #include "tracker/enginethread.h"
+#include "web/webinterface.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -173,6 +174,14 @@ int runProgram(ZenitraApplication& app, const ProgramOptions& options, const Pro
             endRow(termination.status());
             return termination.status();
         }
+        // The web interface, asked for: a server that cannot listen is told
+        // in status panel 1 and on stderr, and the program runs on.
+        std::optional<WebInterface> web;
+        if (options.web.listen) {
+            web.emplace(windows.main(),
+                        WebSetup{options.web, serviceStateFolder(), options.journal, false, true});
+            web->start();
+        }
         // The main window's close ends the program, whatever other window
         // still shows: Qt would wait for the last one.
         QObject::connect(&windows.main(), &Tanaf::closed, &app, [] { QCoreApplication::exit(0); });
@@ -184,6 +193,9 @@ int runProgram(ZenitraApplication& app, const ProgramOptions& options, const Pro
         if (hooks.started)
             hooks.started(windows.main(), port->simulator());
         status = QApplication::exec();
+        // No web command comes in while the program ends.
+        if (web)
+            web->stop();
         // The lines go off and stay off before the tracker's thread stops: a
         // tick of it, or a handler that ran on after its box closed, switches
         // nothing on again.

@@ -91,12 +91,12 @@ void checkHandling(const WebRequest& request, QByteArrayView body,
         const int expected = decision.refusal ? decision.refusal->status : 200;
         if (first.reply.status != expected)
             fail("the handling's status is not the policy's", QString::number(first.reply.status));
-        if ((first.wait.count() > 0) != decision.wrongKey ||
-            first.wait > KeyFailures::kMostDelay)
+        if ((first.wait.count() > 0) != decision.wrongKey || first.wait > KeyFailures::kMostDelay)
             fail("a wait that is not a wrong key's");
         return;
     }
-    if (!decision.allowed() || decision.route != WebRoute::Command || first.kind != WebStep::Kind::ReadBody)
+    if (!decision.allowed() || decision.route != WebRoute::Command ||
+        first.kind != WebStep::Kind::ReadBody)
         fail("a body read for a request the policy did not allow as a command");
     const WebStep second = handler.onBody(request, body);
     const WebDecision command = decideCommand(body, settings);

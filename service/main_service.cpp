@@ -90,5 +90,7 @@ int main(int argc, char* argv[])
         serviceLine(read.error);
         return kServiceBadConfiguration;
     }
+    if (arguments.keyAction != WebKeyAction::None)
+        return answerKeyAction(*read.config, arguments.keyAction);
     return runService(*read.config, arguments.config);
 }

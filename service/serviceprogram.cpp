@@ -21,9 +21,15 @@
 #include "toolkit/dialogs.h"
 #include "toolkit/errors.h"
 #include "tracker/enginethread.h"
+#include "web/webinterface.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QScopeGuard>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <csignal>
@@ -90,6 +96,13 @@ private:
     static inline std::atomic<DriveGuard*> guard_ = nullptr;
     static inline std::terminate_handler previous_ = nullptr;
 };
+
+// The start finds a stop from the web kept in the state folder.
+QString webStoppedText()
+{
+    return QStringLiteral("Web'den durduruldu; takip, web'den otomatik çalışma başlatılana "
+                          "kadar bekliyor");
+}
 
 QString startText(const ServiceConfig& config, const QString& configPath)
 {
@@ -191,6 +204,11 @@ int runService(const ServiceConfig& config, const QString& configPath, const Ser
         const StallRecovery recovery(tracker, RecoveryBudget(serviceStateFolder()),
                                      options.motorWatch > 0, {});
         tracker.toEngine([&notify, &tracker] { notify.followMonitor(tracker.engine()); });
+        // Its words reach stderr as the journal's report rows; a server
+        // that cannot listen is told there and tracking goes on.
+        WebInterface web(tracker,
+                         WebSetup{options.web, serviceStateFolder(), options.journal, true, false});
+        web.start();
 
         // Each of its lines, at the wait's start and once a minute, gives
         // systemd two minutes more.
@@ -202,8 +220,14 @@ int runService(const ServiceConfig& config, const QString& configPath, const Ser
             },
             hooks.clockSynchronised);
         QObject::connect(&sync, &ClockSync::clockSynchronised, &tracker, [&] {
-            notify.status(QStringLiteral("tracking %1").arg(place.place->name));
-            tracker.startTracking(place.place->name, place.place->place, config.tolerance);
+            if (web.stoppedFromWeb()) {
+                notify.status(QStringLiteral("stopped from the web"));
+                tracker.holdStopped(place.place->name, place.place->place, config.tolerance,
+                                    webStoppedText());
+            } else {
+                notify.status(QStringLiteral("tracking %1").arg(place.place->name));
+                tracker.startTracking(place.place->name, place.place->place, config.tolerance);
+            }
             notify.ready();
         });
         if (hooks.started)
@@ -216,6 +240,8 @@ int runService(const ServiceConfig& config, const QString& configPath, const Ser
             status = serviceStatusOf(termination.status());
         }
         notify.stopping();
+        // No command comes in while the tracker's thread stops.
+        web.stop();
         // The lines go off and stay off before the tracker's thread stops.
         guard.holdOffToTheEnd();
         tracker.retireEngine();
@@ -223,4 +249,35 @@ int runService(const ServiceConfig& config, const QString& configPath, const Ser
         recorder.programEnded(programEndText(status));
     }
     return status;
+}
+
+int answerKeyAction(const ServiceConfig& config, WebKeyAction action)
+{
+    const QString folder = qEnvironmentVariableIsEmpty("STATE_DIRECTORY")
+                               ? QString::fromLatin1(kServiceStateFolder)
+                               : serviceStateFolder();
+    struct stat status
+    {
+    };
+    if (::stat(QFile::encodeName(folder).constData(), &status) == 0 &&
+        status.st_uid != ::geteuid()) {
+        const passwd* owner = ::getpwuid(status.st_uid);
+        const QString name = owner != nullptr ? QString::fromLocal8Bit(owner->pw_name)
+                                              : QString::number(status.st_uid);
+        serviceLine(QStringLiteral("%1 belongs to %2: run this as that user (sudo -u %2 "
+                                   "zenitra-service %3)")
+                        .arg(folder, name,
+                             action == WebKeyAction::Renew ? QStringLiteral("--new-key")
+                                                           : QStringLiteral("--show-key")));
+        return 1;
+    }
+    const WebKeyLines told = webKeyLines(folder, action, config.options.web);
+    if (!told.error.isEmpty()) {
+        serviceLine(told.error);
+        return 1;
+    }
+    for (const QString& line : told.lines)
+        std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+    return 0;
 }

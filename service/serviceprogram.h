@@ -2,6 +2,7 @@
 
 #include "app/portchoice.h"
 #include "service/clocksync.h"
+#include "web/weboptions.h"
 
 #include <QString>
 
@@ -38,3 +39,13 @@ int runService(const ServiceConfig& config, const QString& configPath,
 
 // One line on stderr, "zenitra-service: " before it: journald takes each.
 void serviceLine(const QString& text);
+
+// --show-key and --new-key: the service's web key (and, with web_tls, its
+// certificate's fingerprint and pin) printed on stdout, made new first for
+// --new-key; status 0, or 1 with a line on stderr. The key is the one in
+// $STATE_DIRECTORY when systemd gives it, else in the unit's state folder,
+// kServiceStateFolder; only the folder's owner (the service's user) may read
+// or make it, so that no key file comes to belong to root.
+int answerKeyAction(const ServiceConfig& config, WebKeyAction action);
+
+inline constexpr char kServiceStateFolder[] = "/var/lib/zenitra";

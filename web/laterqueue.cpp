@@ -2,8 +2,7 @@
 
 #include <utility>
 
-LaterQueue::LaterQueue(int threads, int mostWaiting)
-    : mostWaiting_(mostWaiting)
+LaterQueue::LaterQueue(int threads, int mostWaiting) : mostWaiting_(mostWaiting)
 {
     for (int i = 0; i < threads; ++i)
         threads_.emplace_back([this] { work(); });

@@ -61,9 +61,7 @@ int outcomeStatus(WebCommandAnswer::Outcome outcome)
 } // namespace
 
 WebHandler::WebHandler(WebPolicySettings settings, WebSources sources, KeyFailures& failures)
-    : settings_(std::move(settings))
-    , sources_(std::move(sources))
-    , failures_(failures)
+    : settings_(std::move(settings)), sources_(std::move(sources)), failures_(failures)
 {
 }
 
@@ -88,9 +86,13 @@ WebStep WebHandler::onHeaders(const WebRequest& request) const
                                      {{"Retry-After", "1"}}));
         return answer(jsonReply(200, std::move(body)));
     }
-    case WebRoute::JournalDay:
-        return answer(jsonReply(200, journalDayJson(sources_.journalDay(decision.day),
-                                                    sources_.journalRowLimit)));
+    case WebRoute::JournalDay: {
+        const QString path = sources_.journalDay ? sources_.journalDay(decision.day) : QString();
+        if (path.isEmpty())
+            return answer(errorReply(404, QStringLiteral("this program keeps no journal "
+                                                         "(--journal FOLDER)")));
+        return answer(jsonReply(200, journalDayJson(path, sources_.journalRowLimit)));
+    }
     case WebRoute::Command:
         break;
     }
@@ -103,7 +105,8 @@ WebStep WebHandler::onBody(const WebRequest& request, QByteArrayView body) const
 {
     // A body that outgrew what its headers declared (or had none declared).
     if (body.size() > request.bodySize)
-        return answer(errorReply(400, QStringLiteral("the body is longer than its Content-Length")));
+        return answer(
+            errorReply(400, QStringLiteral("the body is longer than its Content-Length")));
     const WebDecision decision = decideCommand(body, settings_);
     if (decision.refusal)
         return answer(errorReply(decision.refusal->status, decision.refusal->reason,

@@ -32,7 +32,8 @@ struct WebSources
 {
     // The latest GET /api/status body, empty before the first snapshot.
     std::function<QByteArray()> status;
-    // The journal's file of a day, which may be missing.
+    // The journal's file of a day, which may be missing; empty where the
+    // program keeps no journal.
     std::function<QString(QDate day)> journalDay;
     qsizetype journalRowLimit = kJournalDayRowLimit;
 };

@@ -143,7 +143,8 @@ int listenOn(const ListenAddress& address, QString& error, std::uint16_t& port)
         std::memcpy(ipv6Address->sin6_addr.s6_addr, address.address.bytes.data(), 16);
         size = sizeof(sockaddr_in6);
     }
-    const int fd = ::socket(ipv4 ? AF_INET : AF_INET6, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int fd =
+        ::socket(ipv4 ? AF_INET : AF_INET6, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         error = systemText(errno);
         return -1;
@@ -202,8 +203,9 @@ struct WebServer::Calls
         });
         if (!posted)
             resumeWith(connection, exchange,
-                       errorReply(503, QStringLiteral("other commands are waiting for the "
-                                                      "tracker; try again"),
+                       errorReply(503,
+                                  QStringLiteral("other commands are waiting for the "
+                                                 "tracker; try again"),
                                   {{"Retry-After", "1"}}));
         return MHD_YES;
     }
@@ -222,9 +224,8 @@ struct WebServer::Calls
         *state = nullptr;
     }
 
-    static MHD_Result answer(void* cls, MHD_Connection* connection, const char*,
-                             const char* method, const char*, const char* upload,
-                             size_t* uploadSize, void** state)
+    static MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char* method,
+                             const char*, const char* upload, size_t* uploadSize, void** state)
     {
         auto& server = *static_cast<WebServer*>(cls);
         auto* exchange = static_cast<Exchange*>(*state);
@@ -274,15 +275,15 @@ struct WebServer::Calls
         if (!exchange->readingBody)
             return MHD_NO;
         if (exchange->bodyTooLong)
-            return send(connection, errorReply(413, QStringLiteral("the request's body is too large")));
+            return send(connection,
+                        errorReply(413, QStringLiteral("the request's body is too large")));
         return carryOut(server, connection, *exchange,
                         server.handler_.onBody(exchange->request, exchange->body));
     }
 };
 
 WebServer::WebServer(const WebHandler& handler, RunCommand run)
-    : handler_(handler)
-    , run_(std::move(run))
+    : handler_(handler), run_(std::move(run))
 {
 }
 
@@ -324,8 +325,8 @@ QString WebServer::start(const WebServerSettings& settings)
         kMostPerAddress, MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds,
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_URI_LOG_CALLBACK,
         &Calls::begin, this, MHD_OPTION_NOTIFY_COMPLETED, &Calls::end, this,
-        MHD_OPTION_UNESCAPE_CALLBACK, &keepEscaped, nullptr, MHD_OPTION_EXTERNAL_LOGGER,
-        &quietLog, nullptr, MHD_OPTION_ARRAY, tls_ ? tlsOptions : plainOptions, MHD_OPTION_END);
+        MHD_OPTION_UNESCAPE_CALLBACK, &keepEscaped, nullptr, MHD_OPTION_EXTERNAL_LOGGER, &quietLog,
+        nullptr, MHD_OPTION_ARRAY, tls_ ? tlsOptions : plainOptions, MHD_OPTION_END);
     if (daemon_ == nullptr) {
         ::close(fd);
         commands_.reset();
