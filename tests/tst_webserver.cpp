@@ -161,6 +161,20 @@ QJsonObject jsonOf(const HttpAnswer& answer)
     return QJsonDocument::fromJson(answer.body).object();
 }
 
+// Automatic run's state and the drive lines, as /api/status tells them.
+QString statusWords(const HttpAnswer& answer)
+{
+    const QJsonObject status = jsonOf(answer);
+    const QJsonObject lines = status.value(QStringLiteral("lines")).toObject();
+    return QStringLiteral("%1 d0=%2 d1=%3")
+        .arg(status.value(QStringLiteral("runs"))
+                 .toObject()
+                 .value(QStringLiteral("automatic"))
+                 .toString())
+        .arg(lines.value(QStringLiteral("d0")).toBool() ? 1 : 0)
+        .arg(lines.value(QStringLiteral("d1")).toBool() ? 1 : 0);
+}
+
 // What the simulated tracker's log says of the drive lines: one line per
 // change; a refused request adds none.
 qsizetype drivenLines(const QByteArray& log)
@@ -396,15 +410,19 @@ void TestWebServer::commandsReachTheTracker()
              QStringLiteral("already-so"));
     QCOMPARE(command("reset").status, 409);
 
+    // Two wrong keys, counted when the service ends.
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(service
+                     .ask(httpRequest("GET", "/api/status", service.host(),
+                                      {"X-Api-Key: 0123456789abcdef0123456789abcdef"}))
+                     .status,
+                 403);
     const HttpAnswer stopped = command("stop-all");
     QCOMPARE(stopped.status, 200);
     QVERIFY(service.stopKept());
-    const QJsonObject status =
-        jsonOf(service.ask(httpRequest("GET", "/api/status", service.host())));
-    QCOMPARE(status.value(QStringLiteral("runs")).toObject().value(QStringLiteral("automatic")),
-             QStringLiteral("idle"));
-    QCOMPARE(status.value(QStringLiteral("lines")).toObject().value(QStringLiteral("d0")), false);
-    QCOMPARE(status.value(QStringLiteral("lines")).toObject().value(QStringLiteral("d1")), false);
+    // The snapshot follows within a tenth of a second.
+    QTRY_COMPARE(statusWords(service.ask(httpRequest("GET", "/api/status", service.host()))),
+                 QStringLiteral("idle d0=0 d1=0"));
     QVERIFY(service.stop());
 
     // Each command is in the journal and on stderr, with where it came from.
@@ -417,16 +435,19 @@ void TestWebServer::commandsReachTheTracker()
                  qPrintable(reports.join(u'\n')));
         QVERIFY2(standardError.contains(line.toUtf8()), standardError.constData());
     }
+    const QString counted = QStringLiteral("2 refused web keys from 127.0.0.1 in the last");
+    QVERIFY2(std::any_of(reports.begin(), reports.end(),
+                         [&counted](const QString& text) { return text.startsWith(counted); }),
+             qPrintable(reports.join(u'\n')));
+    QVERIFY2(standardError.contains(counted.toUtf8()), standardError.constData());
 
     // Started again (the state log begins anew), it stays stopped until a
     // start from the web.
     QVERIFY(service.start("web_control = true\n", false));
     std::this_thread::sleep_for(2s);
     QCOMPARE(drivenLines(service.log()), 0);
-    const QJsonObject again =
-        jsonOf(service.ask(httpRequest("GET", "/api/status", service.host())));
-    QCOMPARE(again.value(QStringLiteral("runs")).toObject().value(QStringLiteral("automatic")),
-             QStringLiteral("idle"));
+    QCOMPARE(statusWords(service.ask(httpRequest("GET", "/api/status", service.host()))),
+             QStringLiteral("idle d0=0 d1=0"));
     QVERIFY(service.stop());
 }
 

@@ -191,8 +191,8 @@ struct WebServer::Calls
             if (!posted) {
                 // Too many wrong keys wait already: this one is not answered
                 // sooner for it, and is not answered at all.
-                resumeWith(connection, exchange, WebReply{});
                 exchange.closeAfterResume = true;
+                resumeWith(connection, exchange, WebReply{});
             }
             return MHD_YES;
         }
