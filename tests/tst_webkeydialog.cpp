@@ -1,4 +1,9 @@
+#include "app/Unit1.h"
+#include "app/simulationcontrol.h"
 #include "app/webkeydialog.h"
+#include "port/simulatedtracker.h"
+#include "support/programfixture.h"
+#include "toolkit/statuspanels.h"
 #include "toolkit/windowtimer.h"
 
 #include <QAbstractButton>
@@ -130,6 +135,9 @@ private slots:
     void aKeyThatCannotBeRead_data();
     void aKeyThatCannotBeRead();
     void copyReadsTheKeyAfreshAndShowsNothing();
+    void webButtonOnlyWithAWebInterface();
+    void statusBarButtonsStandApart_data();
+    void statusBarButtonsStandApart();
 };
 
 void TestWebKeyDialog::opensWithTheKeyHidden_data()
@@ -284,6 +292,111 @@ void TestWebKeyDialog::copyReadsTheKeyAfreshAndShowsNothing()
     QCOMPARE(file.reads, 3);
     QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(kKey));
     QCOMPARE(dialog->anahtar->text(), QString::fromLatin1(kRenewedKey));
+}
+
+void TestWebKeyDialog::webButtonOnlyWithAWebInterface()
+{
+    ProgramFixture fixture;
+    Tanaf& w = fixture.windows->main();
+    QVERIFY(w.webbtn->isHidden());
+    QVERIFY(w.findChild<WebKeyDialog*>() == nullptr);
+
+    KeyFile file;
+    w.setWebAccess({QStringLiteral("http://127.0.0.1:8780/"), {}, file.reader()});
+    QVERIFY(!w.webbtn->isHidden());
+    QCOMPARE(w.webbtn->text(), QStringLiteral("Web"));
+    QCOMPARE(w.webbtn->toolTip(), QStringLiteral("Web arayüzü: adres ve anahtar"));
+    fixture.windows->showMain();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.webbtn->isVisible());
+
+    // The operator's click, as it is wired; a second one opens no second window.
+    for (int click = 0; click < 2; ++click) {
+        QTest::mouseClick(w.webbtn, Qt::LeftButton);
+        const QList<WebKeyDialog*> dialogs = w.findChildren<WebKeyDialog*>();
+        QCOMPARE(dialogs.size(), 1);
+        QVERIFY(QTest::qWaitForWindowExposed(dialogs.first()));
+        QCOMPARE(dialogs.first()->adres->text(), QStringLiteral("http://127.0.0.1:8780/"));
+    }
+    QCOMPARE(file.reads, 0);
+    QVERIFY(fixture.dialogs.messages.isEmpty());
+
+    // Another access takes the former one's place.
+    w.setWebAccess({QStringLiteral("https://[::1]:8443/"), kFingerprint, file.reader()});
+    QTest::mouseClick(w.webbtn, Qt::LeftButton);
+    const QList<WebKeyDialog*> dialogs = w.findChildren<WebKeyDialog*>();
+    QCOMPARE(dialogs.size(), 1);
+    QCOMPARE(dialogs.first()->adres->text(), QStringLiteral("https://[::1]:8443/"));
+    QVERIFY(dialogs.first()->isVisible());
+}
+
+void TestWebKeyDialog::statusBarButtonsStandApart_data()
+{
+    QTest::addColumn<bool>("simulated");
+    QTest::addColumn<bool>("web");
+    QTest::addColumn<bool>("webFirst");
+    QTest::newRow("web interface alone") << false << true << false;
+    QTest::newRow("simulation alone") << true << false << false;
+    QTest::newRow("simulation, then the web interface") << true << true << false;
+    QTest::newRow("web interface, then the simulation") << true << true << true;
+}
+
+void TestWebKeyDialog::statusBarButtonsStandApart()
+{
+    QFETCH(bool, simulated);
+    QFETCH(bool, web);
+    QFETCH(bool, webFirst);
+    ProgramFixture fixture;
+    Tanaf& w = fixture.windows->main();
+    SimulatedTracker simulator;
+    KeyFile file;
+    const auto giveWebAccess = [&] {
+        if (web)
+            w.setWebAccess({QStringLiteral("http://127.0.0.1:8780/"), {}, file.reader()});
+    };
+    if (webFirst)
+        giveWebAccess();
+    if (simulated)
+        addSimulationControl(w, simulator);
+    if (!webFirst)
+        giveWebAccess();
+    fixture.windows->showMain();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    // Left to right beyond the status bar's last panel, none over another,
+    // each whole in the window but for the about button's designed place,
+    // which runs a pixel past its right edge.
+    QList<QPushButton*> buttons;
+    if (simulated)
+        buttons << w.simulasyonbtn;
+    if (web)
+        buttons << w.webbtn;
+    buttons << w.hakkinda;
+    int left = w.Durum->panel(w.Durum->panelCount() - 1)->geometry().right() + 1;
+    for (const QPushButton* button : std::as_const(buttons)) {
+        QVERIFY2(button->isVisible(), qPrintable(button->objectName()));
+        QVERIFY2(button->x() > left, qPrintable(button->objectName()));
+        QVERIFY2(button == w.hakkinda || w.rect().contains(button->geometry()),
+                 qPrintable(button->objectName()));
+        QCOMPARE(button->y(), w.Durum->y());
+        left = button->geometry().right() + 1;
+    }
+    QCOMPARE(w.webbtn->isVisible(), web);
+    if (web)
+        QCOMPARE(w.webbtn->size(), w.hakkinda->size());
+    if (!simulated)
+        return;
+    // The mark's caption whole, clear of its button's sides; at its designed
+    // place and font where the web button leaves it the room.
+    const QPushButton* mark = w.simulasyonbtn;
+    QCOMPARE(mark->text(), QStringLiteral("SİMÜLASYON"));
+    QVERIFY(mark->fontMetrics().horizontalAdvance(mark->text()) + 4 <= mark->width());
+    QVERIFY(mark->font().bold());
+    QVERIFY(mark->font().pixelSize() >= 8);
+    if (!web) {
+        QCOMPARE(mark->geometry(), QRect(652, 136, 106, 20));
+        QCOMPARE(mark->font().pixelSize(), 11);
+    }
 }
 
 QTEST_MAIN(TestWebKeyDialog)
