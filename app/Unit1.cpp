@@ -27,6 +27,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QIcon>
 #include <QKeyEvent>
@@ -58,6 +59,18 @@ constexpr int kButtonTop = 106;
 constexpr int kButtonHeight = 30;
 constexpr int kResultWidth = 60;
 constexpr int kFieldHeight = 21;
+
+// The buttons over the status bar's right end, beyond its panels, 2 pixels
+// apart: the about button at the end, the web button before it, and the
+// simulation's mark from just past the last panel up to them.
+constexpr QRect kAboutButton(760, 136, 33, 20);
+constexpr QRect kWebButton(725, 136, 33, 20);
+constexpr int kMarkLeft = 652;
+constexpr int kButtonGap = 2;
+// A caption keeps 2 pixels clear of its button's sides, in a font no smaller
+// than this.
+constexpr int kCaptionRoom = 4;
+constexpr int kSmallestCaptionPixels = 8;
 
 const QStringList& timeZoneItems()
 {
@@ -430,22 +443,45 @@ void Tanaf::buildStatusBar()
     // The about button lies over the bar's right end, beyond its panels.
     hakkinda = new QPushButton(this);
     hakkinda->setObjectName(QStringLiteral("hakkinda"));
-    hakkinda->setGeometry(760, 136, 33, 20);
+    hakkinda->setGeometry(kAboutButton);
     hakkinda->setAutoDefault(false);
     hakkinda->setToolTip(QStringLiteral("Hakkında"));
     hakkinda->setIcon(glyph(QStringLiteral("hakkinda")));
     hakkinda->raise();
+
+    // Beside it, with a web interface only (setWebAccess).
+    webbtn = makeButton(this, "webbtn", QStringLiteral("Web"), kWebButton);
+    webbtn->setToolTip(QStringLiteral("Web arayüzü: adres ve anahtar"));
+    webbtn->hide();
+    webbtn->raise();
+}
+
+void Tanaf::fitSimulationMark()
+{
+    if (simulasyonbtn == nullptr)
+        return;
+    const int right = (webbtn->isHidden() ? kAboutButton : kWebButton).left() - kButtonGap;
+    simulasyonbtn->setGeometry(kMarkLeft, kAboutButton.top(), right - kMarkLeft,
+                               kAboutButton.height());
+    QFont font = simulasyonbtn->font();
+    font.setPixelSize(designFont().pixelSize());
+    const QString caption = simulasyonbtn->text();
+    while (font.pixelSize() > kSmallestCaptionPixels &&
+           QFontMetrics(font).horizontalAdvance(caption) + kCaptionRoom > simulasyonbtn->width())
+        font.setPixelSize(font.pixelSize() - 1);
+    simulasyonbtn->setFont(font);
 }
 
 void Tanaf::setTabOrder()
 {
     const QList<QWidget*> chain{
-        girdilerial,        formulbul,        grafikbtn,  Ayarlar,          resetbtn,
-        manuelcalistir,     otomatikcalistir, tarihedit,  saatedit,         saatdilimiedit,
-        gunisigiedit,       enlemedit,        boylamedit, yeredit,          saataciedit,
-        deklinasyonaciedit, azimuthaciedit,   dogusedit,  dogusazimuthedit, Altitudeaciedit,
-        eqoftimeedit,       gunortasiedit,    batisedit,  batisazimuthedit, cikis,
-        hakkinda,
+        girdilerial,    formulbul,      grafikbtn,        Ayarlar,
+        resetbtn,       manuelcalistir, otomatikcalistir, tarihedit,
+        saatedit,       saatdilimiedit, gunisigiedit,     enlemedit,
+        boylamedit,     yeredit,        saataciedit,      deklinasyonaciedit,
+        azimuthaciedit, dogusedit,      dogusazimuthedit, Altitudeaciedit,
+        eqoftimeedit,   gunortasiedit,  batisedit,        batisazimuthedit,
+        cikis,          webbtn,         hakkinda,
     };
     for (qsizetype i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
@@ -485,6 +521,7 @@ void Tanaf::connectHandlers()
             guarded(dialogs, [this] { AyarlarClick(Ayarlar); }));
     connect(hakkinda, &QPushButton::clicked, this,
             guarded(dialogs, [this] { hakkindaClick(hakkinda); }));
+    connect(webbtn, &QPushButton::clicked, this, guarded(dialogs, [this] { webbtnClick(webbtn); }));
     motoracilbl->installEventFilter(this);
 }
 

@@ -31,8 +31,10 @@ class RepaintPacer;
 class RotatableImage;
 class StatusPanels;
 class StatusReports;
+class WebKeyDialog;
 class WindowTimer;
 struct Services;
+struct WebAccess;
 
 // The main window "ZENİTRA PROGRAMI": the calculation's inputs and results, the
 // tracker's buttons, the motor panel and the status bar. It feeds the tracker
@@ -92,6 +94,17 @@ public:
 
     // Opens the settings window (settings/ayar.cpp).
     void AyarlarClick(QObject* Sender);
+
+    // Opens the web interface's window (app/webkeydialog.h): its address and,
+    // on demand, its key.
+    void webbtnClick(QObject* Sender);
+    // The web interface the program serves: the web button shows, and opens
+    // its window. Without it the button stays hidden.
+    void setWebAccess(WebAccess access);
+    // Fits the simulation's mark into the stretch beyond the status bar's
+    // panels that the buttons at its end (the about button, the web button
+    // while it shows) leave, its caption smaller where it would not fit whole.
+    void fitSimulationMark();
 
     // The target angle: the number in saataciedit, read afresh on every call
     // (see TrackerEngine::targetAngle).
@@ -206,9 +219,13 @@ public:
     QLabel* motoracilbl = nullptr;
     RotatableImage* motordurumresim = nullptr;
 
-    // Status bar and the about button over its right end.
+    // Status bar and the buttons over its right end: the about button, the
+    // web button with a web interface, the simulation's mark on the simulated
+    // tracker (app/simulationcontrol.h).
     StatusPanels* Durum = nullptr;
     QPushButton* hakkinda = nullptr;
+    QPushButton* webbtn = nullptr;
+    QPushButton* simulasyonbtn = nullptr;
 
 signals:
     // A drive tick changed motoraci (read it from the engine).
@@ -269,6 +286,8 @@ private:
     bool closeAccepted_ = false;
     // The fields show the engine's own reading: nothing is handed back.
     bool showingReading_ = false;
+    // The web interface's window, made with its access; one at a time.
+    WebKeyDialog* webKeyDialog_ = nullptr;
     // The cause of status panel 1's report of a refused automatic start; the
     // operator's next click of the button takes it away.
     const char automaticStartCause_ = 0;

@@ -41,7 +41,6 @@ QPushButton* addSimulationControl(Tanaf& window, SimulatedTracker& simulator)
 {
     auto* button = new QPushButton(QStringLiteral("SİMÜLASYON"), &window);
     button->setObjectName(QStringLiteral("simulasyonbtn"));
-    button->setGeometry(652, 136, 106, 20);
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoDefault(false);
     button->setToolTip(QStringLiteral("Program benzetilmiş takipçi üzerinde çalışıyor. "
@@ -61,6 +60,8 @@ QPushButton* addSimulationControl(Tanaf& window, SimulatedTracker& simulator)
         simulatorWindow->raise();
         simulatorWindow->activateWindow();
     });
+    window.simulasyonbtn = button;
+    window.fitSimulationMark();
     button->show();
     watchStateLog(window, simulator, button);
     return button;

@@ -2,11 +2,13 @@
 
 #include "app/Unit1.h"
 
+#include "app/webkeydialog.h"
 #include "port/services.h"
 #include "settings/ayar.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/quietset.h"
 #include "toolkit/rotatableimage.h"
+#include "toolkit/windowplacement.h"
 #include "toolkit/windowtimer.h"
 #include "views/hakkinda.h"
 #include "views/resim.h"
@@ -55,6 +57,28 @@ void Tanaf::hakkindaClick(QObject* /*Sender*/)
 void Tanaf::AyarlarClick(QObject* /*Sender*/)
 {
     ayarf->exec();
+}
+
+void Tanaf::setWebAccess(WebAccess access)
+{
+    // A window of the former access, shown or not, gives way to the new one.
+    delete webKeyDialog_;
+    webKeyDialog_ = new WebKeyDialog(std::move(access), this);
+    keepInsideWhenShown(webKeyDialog_);
+    webbtn->show();
+    fitSimulationMark();
+}
+
+void Tanaf::webbtnClick(QObject* /*Sender*/)
+{
+    // Not modal: the operator may read the address and the key while the
+    // tracker's buttons stay at hand. A second click brings the one window
+    // to the front. Without a web interface there is nothing to open.
+    if (webKeyDialog_ == nullptr)
+        return;
+    webKeyDialog_->show();
+    webKeyDialog_->raise();
+    webKeyDialog_->activateWindow();
 }
 
 void Tanaf::yereditChange(QObject* /*Sender*/)

@@ -156,6 +156,7 @@ void TestMainWindow::controlsSitWhereDesigned_data()
     row("motordurumresim", {8, 0, 65, 41});
     row("Durum", {0, 136, 792, 20});
     row("hakkinda", {760, 136, 33, 20}, QString());
+    row("webbtn", {725, 136, 33, 20}, QStringLiteral("Web")); // with a web interface only
 }
 
 void TestMainWindow::controlsSitWhereDesigned()
@@ -299,7 +300,7 @@ void TestMainWindow::tabOrderFollowsTheLayout()
         w.boylamedit,     w.yeredit,        w.saataciedit,      w.deklinasyonaciedit,
         w.azimuthaciedit, w.dogusedit,      w.dogusazimuthedit, w.Altitudeaciedit,
         w.eqoftimeedit,   w.gunortasiedit,  w.batisedit,        w.batisazimuthedit,
-        w.cikis,          w.hakkinda,
+        w.cikis,          w.webbtn,         w.hakkinda,
     };
     for (qsizetype i = 1; i < expected.size(); ++i) {
         QWidget* next = expected[i - 1]->nextInFocusChain();
