@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "app/statefolder.h"
 #include "app/terminationstop.h"
+#include "app/webkeydialog.h"
 #include "journal/journalfile.h"
 #include "journal/journalwriter.h"
 #include "port/driveguard.h"
@@ -181,6 +182,10 @@ int runProgram(ZenitraApplication& app, const ProgramOptions& options, const Pro
             web.emplace(windows.main(),
                         WebSetup{options.web, serviceStateFolder(), options.journal, false, true});
             web->start();
+            const QString stateFolder = serviceStateFolder();
+            windows.main().setWebAccess(WebAccess{web->url(), web->fingerprint(), [stateFolder] {
+                                                      return loadOrCreateApiKey(stateFolder);
+                                                  }});
         }
         // The main window's close ends the program, whatever other window
         // still shows: Qt would wait for the last one.

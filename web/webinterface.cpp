@@ -126,6 +126,7 @@ bool WebInterface::start()
             fail(tls.error);
             return false;
         }
+        fingerprint_ = tls.credentials->fingerprint;
         serverSettings.tlsCertificate = tls.credentials->certificatePem;
         serverSettings.tlsPrivateKey = tls.credentials->privateKeyPem;
     }
@@ -163,6 +164,21 @@ void WebInterface::stop()
     if (server_)
         server_->stop();
     tellRefusedKeys();
+}
+
+QString WebInterface::url() const
+{
+    if (!setup_.options.listen)
+        return QString();
+    ListenAddress shown = *setup_.options.listen;
+    if (shown.address == NetAddress{})
+        shown.address = *NetAddress::parse(u"::1");
+    else if (shown.address == NetAddress::fromIpv4(0))
+        shown.address = NetAddress::fromIpv4(0x7f000001u);
+    if (server_)
+        shown.port = server_->port();
+    return (setup_.options.tls ? QStringLiteral("https://") : QStringLiteral("http://")) +
+           shown.text() + u'/';
 }
 
 bool WebInterface::stoppedFromWeb() const

@@ -58,8 +58,13 @@ public:
     // stop is kept: whether the service's start may track.
     bool stoppedFromWeb() const;
 
-    // The lines told so far, in status panel 1's words (for the tests).
+    // Why the server did not start, in status panel 1's words; empty once it has.
     const QString& failure() const { return failure_; }
+    // Where the operator's browser finds it: "http://127.0.0.1:8780/", the
+    // loopback address for a server on every address.
+    QString url() const;
+    // The certificate's SHA-256 where it serves HTTPS, else empty.
+    const QString& fingerprint() const { return fingerprint_; }
 
 private:
     WebCommandAnswer runCommand(WebCommand command, const QString& origin);
@@ -76,6 +81,7 @@ private:
     std::unique_ptr<WebServer> server_;
     QTimer refusedKeys_;
     QString failure_;
+    QString fingerprint_;
     // The report causes: one for the commands, one for the refused keys, one
     // for the server's failure to start.
     char commandsCause_ = 0;
