@@ -66,6 +66,10 @@ void checkRefusal(const WebDecision& decision, std::initializer_list<int> status
 
 void checkReply(const WebReply& reply)
 {
+    // The page's files and a day's CSV are not JSON.
+    if (reply.status == 200 && !reply.headers.isEmpty() &&
+        !reply.headers.front().second.startsWith("application/json"))
+        return;
     if (!QJsonDocument::fromJson(reply.body).isObject())
         fail("an answer that is not one JSON object", QString::fromUtf8(reply.body.left(80)));
     if (reply.body.contains(kKey.first(8)))
@@ -83,13 +87,19 @@ void checkHandling(const WebRequest& request, QByteArrayView body,
     WebSources sources;
     sources.status = [] { return QByteArray(R"({"sequence":1})"); };
     sources.journalDay = [](QDate) { return QStringLiteral("/nonexistent/zenitra-journal.csv"); };
+    sources.page = [](WebPage) {
+        return WebPageFile{"text/html; charset=utf-8", "<!DOCTYPE html>"};
+    };
     const WebHandler handler(settings, sources, failures);
 
     const WebStep first = handler.onHeaders(request);
     if (first.kind == WebStep::Kind::Answer) {
         checkReply(first.reply);
         const int expected = decision.refusal ? decision.refusal->status : 200;
-        if (first.reply.status != expected)
+        // A day with no file has no CSV to give.
+        const bool noFile = decision.allowed() && decision.route == WebRoute::JournalCsv &&
+                            first.reply.status == 404;
+        if (first.reply.status != expected && !noFile)
             fail("the handling's status is not the policy's", QString::number(first.reply.status));
         if ((first.wait.count() > 0) != decision.wrongKey || first.wait > KeyFailures::kMostDelay)
             fail("a wait that is not a wrong key's");
@@ -190,11 +200,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (decision.route == WebRoute::Command && request.path == "/api/command" &&
              request.method == "POST") ||
             (decision.route == WebRoute::JournalDay && reading && decision.day.isValid() &&
-             request.path == "/api/journal/" + decision.day.toString(Qt::ISODate).toLatin1());
+             request.path == "/api/journal/" + decision.day.toString(Qt::ISODate).toLatin1()) ||
+            (decision.route == WebRoute::JournalCsv && reading && decision.day.isValid() &&
+             request.path ==
+                 "/api/journal/" + decision.day.toString(Qt::ISODate).toLatin1() + ".csv") ||
+            (decision.route == WebRoute::Page && reading &&
+             (request.path == "/" || request.path == "/zenitra.js" ||
+              request.path == "/zenitra.css"));
         if (!routed)
             fail("a request was taken off its route", QString::fromLatin1(request.path));
         const PeerKind peer = classifyPeer(request.peer, settings.allowed);
-        if (!(reading && peer == PeerKind::Loopback) && !holdsKey(request.headers))
+        const bool keyless =
+            reading && (peer == PeerKind::Loopback || decision.route == WebRoute::Page);
+        if (!keyless && !holdsKey(request.headers))
             fail("a request was taken without the key");
         if (peer == PeerKind::Elsewhere && !request.tls)
             fail("plain HTTP was taken from elsewhere");

@@ -65,8 +65,12 @@ JournalDay journalDayOf(QByteArrayView bytes)
     return day;
 }
 
-JournalDay readJournalDay(const QString& path)
+JournalDayBytes readJournalDayBytes(const QString& path)
 {
+    const auto unreadBytes = [&path](const QString& reason) {
+        const JournalDay day = unread(path, reason);
+        return JournalDayBytes{true, day.error, {}};
+    };
     // Not through QFile::open(path): it would wait in open() for a FIFO's
     // writer, and the windows with it.
     const OpenedFile opened = openRegularFile(path, O_RDONLY);
@@ -75,21 +79,36 @@ JournalDay readJournalDay(const QString& path)
         // No file, or no folder yet: a day the program kept no journal.
         if (refusal.kind == FileKind::Missing && refusal.error == ENOENT)
             return {};
-        return unread(path, refusal.reason());
+        return unreadBytes(refusal.reason());
     }
     struct stat info = {};
     if (::fstat(opened.fd.get(), &info) != 0)
-        return unread(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return unreadBytes(QString::fromLocal8Bit(std::strerror(errno)));
     if (info.st_size > kJournalDayMostBytes)
-        return unread(path, QStringLiteral("%1 bayt, bir günün günlüğü için çok büyük")
-                                .arg(qlonglong(info.st_size)));
+        return unreadBytes(QStringLiteral("%1 bayt, bir günün günlüğü için çok büyük")
+                               .arg(qlonglong(info.st_size)));
     QFile file;
     if (!file.open(opened.fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        return unread(path, file.errorString());
-    const QByteArray bytes = file.readAll();
+        return unreadBytes(file.errorString());
+    // A file that grew past the bound since its size was read is cut there.
+    QByteArray bytes = file.read(kJournalDayMostBytes);
     if (file.error() != QFileDevice::NoError)
-        return unread(path, file.errorString());
-    return journalDayOf(bytes);
+        return unreadBytes(file.errorString());
+    return {true, QString(), std::move(bytes)};
+}
+
+JournalDay readJournalDay(const QString& path)
+{
+    JournalDayBytes file = readJournalDayBytes(path);
+    if (!file.found)
+        return {};
+    if (!file.error.isEmpty()) {
+        JournalDay day;
+        day.found = true;
+        day.error = file.error;
+        return day;
+    }
+    return journalDayOf(file.bytes);
 }
 
 std::optional<JournalDayChart::MarkKind> markKindOf(JournalEvent event)

@@ -2,6 +2,7 @@
 
 #include "journal/journalrow.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
@@ -29,6 +30,17 @@ struct JournalDay
 // dropped); a last line without its line break is tried too, and a UTF-8 byte
 // order mark before the header (a spreadsheet's save) is passed over.
 JournalDay journalDayOf(QByteArrayView bytes);
+
+// A day file's bytes, as it lies: none when it is not there, the reason
+// (in the journal's words) when it is there and does not read. The same
+// refusals as readJournalDay()'s.
+struct JournalDayBytes
+{
+    bool found = false;
+    QString error;
+    QByteArray bytes;
+};
+JournalDayBytes readJournalDayBytes(const QString& path);
 
 // Reads the day file at `path`. Anything but a regular file (a FIFO, a device,
 // a folder) is refused before it is opened, so the windows' thread never waits

@@ -93,6 +93,8 @@ void TestWebPolicy::requests_data()
     const int reads = static_cast<int>(WebRoute::Status);
     const int day = static_cast<int>(WebRoute::JournalDay);
     const int commands = static_cast<int>(WebRoute::Command);
+    const int page = static_cast<int>(WebRoute::Page);
+    const int csv = static_cast<int>(WebRoute::JournalCsv);
     auto row = [&](const char* name, const QByteArray& method, const QByteArray& target,
                    const QByteArray& headers, const QString& peer, int expected, int route = 0,
                    bool tls = false, qint64 body = 0, bool wrong = false, QString bound = {}) {
@@ -121,6 +123,26 @@ void TestWebPolicy::requests_data()
         "2001:db8::9", 200, reads, true);
     row("the key, loopback reads", get, status, local + kBearer, loopback, 200, reads);
     row("a lower-case scheme", get, status, lan + "Authorization: bearer " + kKey, vpn, 200, reads);
+
+    // The page holds nothing of the tracker's: read without a key wherever
+    // plain HTTP or TLS is taken; its data is not.
+    row("no key, the page from loopback", get, "/", local, loopback, 200, page);
+    row("no key, the page's script from an allowed network", get, "/zenitra.js", lan, vpn, 200,
+        page);
+    row("no key, the page's style sheet elsewhere over TLS", get, "/zenitra.css", lan, stranger,
+        200, page, true);
+    row("no key, the page elsewhere over HTTP", get, "/", lan, stranger, 403);
+    row("the page by POST", post, "/", local + kBearer, loopback, 405);
+    row("no key, a day's CSV from loopback", get, "/api/journal/2027-03-01.csv", local, loopback,
+        200, csv);
+    row("no key, a day's CSV from an allowed network", get, "/api/journal/2027-03-01.csv", lan, vpn,
+        401);
+    row("the key, a day's CSV from an allowed network", get, "/api/journal/2027-03-01.csv",
+        lan + kBearer, vpn, 200, csv);
+    row("a day's CSV of no date", get, "/api/journal/2027-02-30.csv", local, loopback, 404);
+    row("a CSV twice", get, "/api/journal/2027-03-01.csv.csv", local, loopback, 404);
+    row("a page not ours", get, "/index.html", local, loopback, 404);
+    row("the page's script, its case changed", get, "/Zenitra.js", local, loopback, 404);
 
     // Wrong keys, refused even where no key is needed.
     row("a wrong key, loopback reads", get, status, local + "X-Api-Key: " + kWrongKey, loopback,
@@ -209,7 +231,7 @@ void TestWebPolicy::requests_data()
 
     // Paths: only the raw routes, nothing decoded.
     const QList<std::pair<const char*, QByteArray>> unknown = {
-        {"the top", "/"},
+        {"the page under another name", "/index.html"},
         {"a climb", "/api/../api/status"},
         {"a climb in the journal", "/api/journal/../status"},
         {"encoded dots", "/api/%2e%2e/api/status"},

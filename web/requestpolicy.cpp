@@ -11,6 +11,17 @@ constexpr QByteArrayView kStatusPath = "/api/status";
 constexpr QByteArrayView kCommandPath = "/api/command";
 constexpr QByteArrayView kJournalPath = "/api/journal/";
 constexpr qsizetype kDateLength = 10; // YYYY-MM-DD
+constexpr QByteArrayView kCsvSuffix = ".csv";
+struct PagePath
+{
+    QByteArrayView path;
+    WebPage page;
+};
+constexpr PagePath kPagePaths[] = {
+    {"/", WebPage::Document},
+    {"/zenitra.js", WebPage::Script},
+    {"/zenitra.css", WebPage::StyleSheet},
+};
 constexpr QByteArrayView kBearer = "Bearer";
 constexpr QByteArrayView kLocalhost = "localhost";
 
@@ -132,9 +143,23 @@ std::optional<WebDecision> routeOf(QByteArrayView path)
         decision.route = WebRoute::Command;
         return decision;
     }
-    if (!path.startsWith(kJournalPath) || path.size() != kJournalPath.size() + kDateLength)
+    for (const PagePath& page : kPagePaths) {
+        if (path == page.path) {
+            decision.route = WebRoute::Page;
+            decision.page = page.page;
+            return decision;
+        }
+    }
+    if (!path.startsWith(kJournalPath))
         return std::nullopt;
-    const QByteArrayView date = path.sliced(kJournalPath.size());
+    QByteArrayView date = path.sliced(kJournalPath.size());
+    decision.route = WebRoute::JournalDay;
+    if (date.endsWith(kCsvSuffix)) {
+        date.chop(kCsvSuffix.size());
+        decision.route = WebRoute::JournalCsv;
+    }
+    if (date.size() != kDateLength)
+        return std::nullopt;
     if (date[4] != '-' || date[7] != '-')
         return std::nullopt;
     const auto year = digitsOf(date.first(4));
@@ -142,7 +167,6 @@ std::optional<WebDecision> routeOf(QByteArrayView path)
     const auto day = digitsOf(date.sliced(8, 2));
     if (!year || !month || !day || date.first(4).size() != 4)
         return std::nullopt;
-    decision.route = WebRoute::JournalDay;
     decision.day = QDate(*year, *month, *day);
     if (!decision.day.isValid())
         return std::nullopt;
@@ -233,7 +257,9 @@ WebDecision decideRequest(const WebRequest& request, const WebPolicySettings& se
         return refuse(403, "plain HTTP is taken only from this machine and the allowed "
                            "networks; use HTTPS");
     if (!offered) {
-        if (reading && peer == PeerKind::Loopback)
+        // The page holds nothing of the tracker's: a browser's first visit
+        // brings no key, and the page asks for it.
+        if (reading && (peer == PeerKind::Loopback || decision.route == WebRoute::Page))
             return decision;
         return refuse(401, "a key is needed (Authorization: Bearer KEY)",
                       {{"WWW-Authenticate", "Bearer"}});

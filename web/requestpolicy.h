@@ -56,6 +56,16 @@ enum class WebRoute
     Status,     // GET /api/status
     JournalDay, // GET /api/journal/YYYY-MM-DD
     Command,    // POST /api/command
+    Page,       // GET /, /zenitra.js, /zenitra.css: the page, read without a key
+    JournalCsv, // GET /api/journal/YYYY-MM-DD.csv: the day's file as the journal keeps it
+};
+
+// The page's files.
+enum class WebPage
+{
+    Document,   // "/"
+    Script,     // "/zenitra.js"
+    StyleSheet, // "/zenitra.css"
 };
 
 // An answer refused: its HTTP status, a short reason in English for the
@@ -72,7 +82,8 @@ struct WebDecision
 {
     std::optional<WebRefusal> refusal; // none: allowed
     WebRoute route = WebRoute::Status;
-    QDate day;                                // JournalDay's
+    QDate day;                                // JournalDay's and JournalCsv's
+    WebPage page = WebPage::Document;         // Page's
     WebCommand command = WebCommand::StopAll; // decideCommand()'s
     // A key was offered and was not the key: the answer waits
     // (KeyFailures) and the refusal is counted.

@@ -1,7 +1,9 @@
 #include "web/webhandler.h"
 
+#include "journal/journalreader.h"
 #include "web/webcommands.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -80,18 +82,46 @@ WebStep WebHandler::onHeaders(const WebRequest& request) const
 
     switch (decision.route) {
     case WebRoute::Status: {
-        QByteArray body = sources_.status ? sources_.status() : QByteArray();
-        if (body.isEmpty())
+        const QByteArray body = sources_.status ? sources_.status() : QByteArray();
+        if (!body.startsWith('{'))
             return answer(errorReply(503, QStringLiteral("the tracker has told nothing yet"),
                                      {{"Retry-After", "1"}}));
-        return answer(jsonReply(200, std::move(body)));
+        // What the page may offer besides: the commands that move the panel,
+        // the journal's days.
+        const QByteArray web = QByteArrayLiteral("{\"web\":{\"control\":") +
+                               (settings_.control ? "true" : "false") +
+                               ",\"journal\":" + (sources_.journalDay ? "true" : "false") + "}";
+        return answer(jsonReply(200, web + (body.size() > 2 ? "," : "") + body.sliced(1)));
     }
-    case WebRoute::JournalDay: {
-        const QString path = sources_.journalDay ? sources_.journalDay(decision.day) : QString();
-        if (path.isEmpty())
+    case WebRoute::JournalDay:
+    case WebRoute::JournalCsv: {
+        if (!sources_.journalDay)
             return answer(errorReply(404, QStringLiteral("this program keeps no journal "
                                                          "(--journal FOLDER)")));
-        return answer(jsonReply(200, journalDayJson(path, sources_.journalRowLimit)));
+        const QString path = sources_.journalDay(decision.day);
+        if (decision.route == WebRoute::JournalDay)
+            return answer(jsonReply(200, journalDayJson(path, sources_.journalRowLimit)));
+        const JournalDayBytes file = readJournalDayBytes(path);
+        if (!file.found)
+            return answer(errorReply(404, QStringLiteral("the journal has no file of that day")));
+        if (!file.error.isEmpty())
+            return answer(errorReply(500, file.error));
+        WebReply reply;
+        reply.headers += HttpHeader{"Content-Type", "text/csv; charset=utf-8"};
+        reply.headers += HttpHeader{"Content-Disposition",
+                                    "attachment; filename=\"zenitra-" +
+                                        decision.day.toString(Qt::ISODate).toLatin1() + ".csv\""};
+        reply.body = file.bytes;
+        return answer(std::move(reply));
+    }
+    case WebRoute::Page: {
+        WebPageFile file = sources_.page ? sources_.page(decision.page) : WebPageFile{};
+        if (file.contentType.isEmpty())
+            return answer(errorReply(404, QStringLiteral("there is no such page")));
+        WebReply reply;
+        reply.headers += HttpHeader{"Content-Type", std::move(file.contentType)};
+        reply.body = std::move(file.bytes);
+        return answer(std::move(reply));
     }
     case WebRoute::Command:
         break;
@@ -115,6 +145,30 @@ WebStep WebHandler::onBody(const WebRequest& request, QByteArrayView body) const
     step.kind = WebStep::Kind::RunCommand;
     step.command = decision.command;
     return step;
+}
+
+WebPageFile builtInPageFile(WebPage page)
+{
+    struct Named
+    {
+        WebPage page;
+        const char* resource;
+        const char* contentType;
+    };
+    static constexpr Named kFiles[] = {
+        {WebPage::Document, ":/zenitra-web/index.html", "text/html; charset=utf-8"},
+        {WebPage::Script, ":/zenitra-web/zenitra.js", "text/javascript; charset=utf-8"},
+        {WebPage::StyleSheet, ":/zenitra-web/zenitra.css", "text/css; charset=utf-8"},
+    };
+    for (const Named& named : kFiles) {
+        if (named.page != page)
+            continue;
+        QFile file(QString::fromLatin1(named.resource));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return {named.contentType, file.readAll()};
+    }
+    return {};
 }
 
 WebReply commandReply(const WebCommandAnswer& answer)

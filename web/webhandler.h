@@ -26,13 +26,22 @@ struct WebReply
     QByteArray body;
 };
 
+// One of the page's files, as it is sent.
+struct WebPageFile
+{
+    QByteArray contentType;
+    QByteArray bytes;
+};
+
 // Where the answers come from, so that the handling is the same over the
 // engine's snapshot or a fixed one.
 struct WebSources
 {
+    // The page's files (the program's own, built in).
+    std::function<WebPageFile(WebPage page)> page;
     // The latest GET /api/status body, empty before the first snapshot.
     std::function<QByteArray()> status;
-    // The journal's file of a day, which may be missing; empty where the
+    // The journal's file of a day, which may be missing; none where the
     // program keeps no journal.
     std::function<QString(QDate day)> journalDay;
     qsizetype journalRowLimit = kJournalDayRowLimit;
@@ -75,6 +84,9 @@ private:
     const WebSources sources_;
     KeyFailures& failures_;
 };
+
+// The page's files as the program holds them (built in, read once).
+WebPageFile builtInPageFile(WebPage page);
 
 // A command's answer as the server sends it: 200 for done and already so,
 // 409 for refused, 503 for no answer from the tracker, with

@@ -138,11 +138,9 @@ bool WebInterface::start()
         const std::shared_ptr<const TrackerSnapshot> snapshot = publisher_->latest();
         return snapshot ? statusJson(*snapshot) : QByteArray();
     };
-    const std::optional<QString> journal = setup_.journal;
-    sources.journalDay = [journal](QDate day) {
-        // With no journal every day is one with no file.
-        return journal ? journalDayPath(*journal, day) : QString();
-    };
+    sources.page = builtInPageFile;
+    if (const std::optional<QString> journal = setup_.journal)
+        sources.journalDay = [folder = *journal](QDate day) { return journalDayPath(folder, day); };
     handler_ = std::make_unique<WebHandler>(std::move(policy), std::move(sources), failures_);
     server_ =
         std::make_unique<WebServer>(*handler_, [this](WebCommand command, const QString& origin) {
