@@ -199,6 +199,7 @@ private slots:
     void refusedAndNothingDriven_data();
     void refusedAndNothingDriven();
     void plainHttpFromBeyondTheAllowedNetworks();
+    void oneConnectionForManyRequests();
     void fortyConnectionsFromOneAddress();
     void trickledRequests();
     void commandsReachTheTracker();
@@ -330,6 +331,29 @@ void TestWebServer::plainHttpFromBeyondTheAllowedNetworks()
                  .status,
              403);
     QCOMPARE(stopped_->log(), logBefore);
+}
+
+void TestWebServer::oneConnectionForManyRequests()
+{
+    // A page polling once a second keeps its connection; a refusal with a
+    // body closes it, so that nothing more of that body is read.
+    HttpConnection connection("127.0.0.1", stopped_->port());
+    const QByteArray request = "GET /api/status HTTP/1.1\r\nHost: " + stopped_->host() + "\r\n\r\n";
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(connection.send(request));
+        bool closed = true;
+        const HttpAnswer answer = parseHttpAnswer(connection.receive(5s, &closed), closed);
+        QCOMPARE(answer.status, 200);
+        QVERIFY(!closed);
+        QVERIFY(answer.header("Connection").toLower() != "close");
+    }
+    HttpConnection refused("127.0.0.1", stopped_->port());
+    QVERIFY(refused.send("POST /api/command HTTP/1.1\r\nHost: " + stopped_->host() +
+                         "\r\nContent-Length: 100000\r\n\r\n"));
+    bool closed = false;
+    const HttpAnswer answer = parseHttpAnswer(refused.receive(5s, &closed), closed);
+    QCOMPARE(answer.status, 413);
+    QCOMPARE(answer.header("Connection").toLower(), QByteArray("close"));
 }
 
 void TestWebServer::fortyConnectionsFromOneAddress()

@@ -23,6 +23,7 @@ struct Exchange
     QByteArray target; // as sent, with its query
     bool began = false;
     bool readingBody = false;
+    std::optional<WebStep> early; // decided at the headers, answered at the next call
     bool suspended = false;
     bool closeAfterResume = false;
     WebRequest request;
@@ -256,9 +257,17 @@ struct WebServer::Calls
                 return MHD_NO;
             request.peer = *peer;
             request.tls = server.tls_;
-            const WebStep step = server.handler_.onHeaders(request);
+            WebStep step = server.handler_.onHeaders(request);
             if (step.kind == WebStep::Kind::ReadBody) {
                 exchange->readingBody = true;
+                return MHD_YES;
+            }
+            // An answer queued at the headers' call closes the connection
+            // after it; one queued at the next call keeps it for the next
+            // request. A request with a body it refuses is answered at once,
+            // so that nothing more of it is read.
+            if (request.bodySize == 0) {
+                exchange->early = std::move(step);
                 return MHD_YES;
             }
             return carryOut(server, connection, *exchange, step);
@@ -271,6 +280,11 @@ struct WebServer::Calls
                 exchange->body.append(upload, static_cast<qsizetype>(*uploadSize));
             *uploadSize = 0;
             return MHD_YES;
+        }
+        if (exchange->early) {
+            const WebStep step = std::move(*exchange->early);
+            exchange->early.reset();
+            return carryOut(server, connection, *exchange, step);
         }
         if (!exchange->readingBody)
             return MHD_NO;
