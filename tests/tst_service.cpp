@@ -244,8 +244,11 @@ void TestService::toldSystemd()
     const QString logPath = folder.filePath(QStringLiteral("state.log"));
     // Ankara at 09:00 of its summer clock: the target lies some 20 degrees
     // past home, so the start's reset is followed by a move of a few seconds.
+    // These runs are not the web interface's (tst_webserver's are): without
+    // it, two services at once, as the tsan and default runs may be, never
+    // meet on its default port.
     QVERIFY(writeText(configPath, "motor_watch = 2\n"
-                                  "clock_trusted = true\n"
+                                  "clock_trusted = true\nweb = \"off\"\n"
                                   "[place]\nlatitude = 39.93\nlongitude = 32.86\n"
                                   "zone = \"+02\"\ndaylight_saving = 1\n"
                                   "[port]\ndevice = \"simulated\"\n"
@@ -464,7 +467,7 @@ void TestService::simulatedDay()
     const QString logPath = folder.filePath(QStringLiteral("state.log"));
     const QByteArray config =
         "motor_watch = " + kMotorWatchSeconds.toLatin1() +
-        "\nheartbeat = \"d2\"\nclock_trusted = true\n"
+        "\nheartbeat = \"d2\"\nclock_trusted = true\nweb = \"off\"\n"
         "[place]\nlatitude = " +
         kLatitude.toLatin1() + "\nlongitude = " + kLongitude.toLatin1() + "\nzone = \"" +
         kZone.toLatin1() + "\"\ndaylight_saving = " + kDaylightSaving.toLatin1() +
@@ -608,11 +611,11 @@ void TestService::aPortAnotherProgramHoldsIsRefused()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString config = folder.filePath(QStringLiteral("service.toml"));
-    QVERIFY(writeText(config, "motor_watch = 2\nclock_trusted = true\n[place]\nlatitude = "
-                              "39.93\nlongitude = 32.86\n" +
-                                  portTables + "[journal]\nfolder = \"" +
-                                  QFile::encodeName(folder.filePath(QStringLiteral("journal"))) +
-                                  "\"\n"));
+    QVERIFY(writeText(config,
+                      "motor_watch = 2\nclock_trusted = true\nweb = \"off\"\n[place]\nlatitude = "
+                      "39.93\nlongitude = 32.86\n" +
+                          portTables + "[journal]\nfolder = \"" +
+                          QFile::encodeName(folder.filePath(QStringLiteral("journal"))) + "\"\n"));
     QProcess refused;
     refused.start(QCoreApplication::applicationFilePath(),
                   {QString::fromLatin1(kChildArgument), QStringLiteral("held"), config});
@@ -657,9 +660,10 @@ void TestService::secondProgramOnOnePort()
     QVERIFY(folder.isValid());
     const auto configOf = [&](const QString& name) {
         const QString path = folder.filePath(name + QStringLiteral(".toml"));
-        const QByteArray text = "motor_watch = 2\n[place]\nlatitude = 39.93\nlongitude = 32.86\n" +
-                                portTables + "[journal]\nfolder = \"" +
-                                QFile::encodeName(folder.filePath(name)) + "\"\n";
+        const QByteArray text =
+            "motor_watch = 2\nweb = \"off\"\n[place]\nlatitude = 39.93\nlongitude = 32.86\n" +
+            portTables + "[journal]\nfolder = \"" + QFile::encodeName(folder.filePath(name)) +
+            "\"\n";
         return writeText(path, text) ? path : QString();
     };
     const QString first = configOf(QStringLiteral("first"));
