@@ -26,6 +26,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <future>
 #include <memory>
@@ -58,7 +62,7 @@ class WebService
 public:
     // `extra` goes into the configuration's top level; `stopped` leaves a
     // stop from the web in the state folder, so that nothing moves at start.
-    bool start(const QByteArray& extra, bool stopped, bool tls = false)
+    bool start(const QByteArray& extra, bool stopped, bool tls = false, std::uint16_t port = 0)
     {
         if (!folder_.isValid())
             return false;
@@ -67,7 +71,7 @@ public:
         if (stopped && !writeText(QDir(state_).filePath(QString::fromLatin1(kWebStopFileName)),
                                   "stopped from the test\n"))
             return false;
-        port_ = freeTcpPort();
+        port_ = port != 0 ? port : freeTcpPort();
         const QString config = folder_.filePath(QStringLiteral("service.toml"));
         if (!writeText(config, "clock_trusted = true\nmotor_watch = 2\n"
                                "web = \"0.0.0.0:" +
@@ -204,6 +208,7 @@ private slots:
     void trickledRequests();
     void commandsReachTheTracker();
     void httpsWithThePinnedKey();
+    void anAddressInUseIsToldOnce();
 
 private:
     std::unique_ptr<WebService> stopped_;
@@ -535,6 +540,32 @@ void TestWebServer::httpsWithThePinnedKey()
     QCOMPARE(service.ask(httpRequest("GET", "/api/status", service.host()), "127.0.0.1", 3s).status,
              0);
     QVERIFY(service.stop());
+}
+
+void TestWebServer::anAddressInUseIsToldOnce()
+{
+    // Another program listens on the port, on every address.
+    const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    QCOMPARE(::bind(holder, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    QCOMPARE(::listen(holder, 1), 0);
+    const auto closeHolder = qScopeGuard([holder] { ::close(holder); });
+    socklen_t size = sizeof address;
+    ::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &size);
+    const std::uint16_t port = ntohs(address.sin_port);
+
+    WebService service;
+    // Up as soon as something listens: the other program does.
+    QVERIFY(service.start({}, false, true, port));
+    // Tracking goes on: the start's reset and the morning's move drive the panel.
+    QTRY_VERIFY_WITH_TIMEOUT(drivenLines(service.log()) > 0, 20000);
+    QVERIFY(service.stop());
+    const QString told = QStringLiteral("Web arayüzü açılamadı: cannot listen on 0.0.0.0:%1: "
+                                        "Address already in use; takip sürüyor")
+                             .arg(port);
+    QCOMPARE(service.standardError().count(told.toUtf8()), 1);
+    QCOMPARE(service.reportTexts().count(told), 1);
 }
 
 QTEST_GUILESS_MAIN(TestWebServer)
