@@ -211,9 +211,9 @@ struct WebServer::Calls
         return MHD_YES;
     }
 
-    static void* begin(void* server, const char* uri, MHD_Connection*)
+    // Each request's own state, from its request line on.
+    static void* begin(void*, const char* uri, MHD_Connection*)
     {
-        (void)server;
         auto* exchange = new Exchange;
         exchange->target = QByteArray(uri == nullptr ? "" : uri);
         return exchange;
