@@ -97,13 +97,6 @@ private:
     static inline std::terminate_handler previous_ = nullptr;
 };
 
-// The start finds a stop from the web kept in the state folder.
-QString webStoppedText()
-{
-    return QStringLiteral("Web'den durduruldu; takip, web'den otomatik çalışma başlatılana "
-                          "kadar bekliyor");
-}
-
 QString startText(const ServiceConfig& config, const QString& configPath)
 {
     return QStringLiteral("zenitra-service %1; port: %2; yapılandırma: %3")
@@ -222,8 +215,8 @@ int runService(const ServiceConfig& config, const QString& configPath, const Ser
         QObject::connect(&sync, &ClockSync::clockSynchronised, &tracker, [&] {
             if (web.stoppedFromWeb()) {
                 notify.status(QStringLiteral("stopped from the web"));
-                tracker.holdStopped(place.place->name, place.place->place, config.tolerance,
-                                    webStoppedText());
+                tracker.holdStopped(place.place->name, place.place->place, config.tolerance);
+                web.tellStopKept();
             } else {
                 notify.status(QStringLiteral("tracking %1").arg(place.place->name));
                 tracker.startTracking(place.place->name, place.place->place, config.tolerance);

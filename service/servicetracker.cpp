@@ -68,14 +68,11 @@ bool ServiceTracker::retireEngine()
     return false;
 }
 
-void ServiceTracker::holdStopped(const QString& placeName, const SunPlace& place, int tolerance,
-                                 const QString& why)
+void ServiceTracker::holdStopped(const QString& placeName, const SunPlace& place, int tolerance)
 {
-    toEngine([this, placeName, place, tolerance, why] {
+    toEngine([this, placeName, place, tolerance] {
         inputs_->setPlace(placeName, place);
         inputs_->setTolerance(tolerance);
-        // The report's journal row reaches stderr.
-        reports_.raise(&startCause_, why);
     });
 }
 

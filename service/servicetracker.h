@@ -43,9 +43,7 @@ public:
     void startTracking(const QString& placeName, const SunPlace& place, int tolerance);
     // The place and the tolerance taken, and nothing started: a stop from
     // the web holds until a start from there, which runs on this place.
-    // `why` is a report (and so a journal row, and a line on stderr).
-    void holdStopped(const QString& placeName, const SunPlace& place, int tolerance,
-                     const QString& why);
+    void holdStopped(const QString& placeName, const SunPlace& place, int tolerance);
 
     // Nothing is shown: there is no window.
     void showMotorAngle(long double /*motoraci*/) override {}

@@ -425,6 +425,14 @@ void TestWebServer::commandsReachTheTracker()
                                        QByteArray(R"({"command": ")") + name + "\"}"));
     };
     QCOMPARE(drivenLines(service.log()), 0);
+    const auto reportsHeld = [&service] {
+        return jsonOf(service.ask(httpRequest("GET", "/api/status", service.host())))
+            .value(QStringLiteral("reports"))
+            .toVariant()
+            .toStringList()
+            .join(u'\n');
+    };
+    QTRY_VERIFY(reportsHeld().contains(QStringLiteral("Web'den durduruldu")));
 
     // A start from the web ends the kept stop, and the panel moves to the
     // morning's target.
@@ -433,6 +441,8 @@ void TestWebServer::commandsReachTheTracker()
     QCOMPARE(jsonOf(started).value(QStringLiteral("outcome")).toString(), QStringLiteral("done"));
     QVERIFY(!service.stopKept());
     QTRY_VERIFY_WITH_TIMEOUT(drivenLines(service.log()) > 0, 20000);
+    // Status panel 1 no longer says the stop holds.
+    QTRY_VERIFY(!reportsHeld().contains(QStringLiteral("Web'den durduruldu")));
     // The same start again starts nothing, and says so; a reset while
     // automatic run is on is refused as the window refuses it.
     QCOMPARE(jsonOf(command("automatic-start")).value(QStringLiteral("outcome")).toString(),

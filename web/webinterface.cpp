@@ -193,11 +193,21 @@ WebCommandAnswer WebInterface::runCommand(WebCommand command, const QString& ori
     QString error;
     if (stops(command) && (answer.outcome == Outcome::Done || answer.outcome == Outcome::AlreadySo))
         error = writeStopMark(setup_.stateFolder, origin);
-    else if (command == WebCommand::AutomaticStart && answer.outcome == Outcome::Done)
+    else if (command == WebCommand::AutomaticStart && answer.outcome == Outcome::Done) {
         error = removeStopMark(setup_.stateFolder);
+        EngineHost& host = host_;
+        const void* cause = &stopKeptCause_;
+        host.toEngine([&host, cause] { host.statusReports().clear(cause); });
+    }
     if (!error.isEmpty())
         tell(&failureCause_, QStringLiteral("Web'den durdurma kaydı yazılamadı: %1").arg(error));
     return answer;
+}
+
+void WebInterface::tellStopKept()
+{
+    tell(&stopKeptCause_, QStringLiteral("Web'den durduruldu; takip, web'den otomatik çalışma "
+                                         "başlatılana kadar bekliyor"));
 }
 
 void WebInterface::tell(const void* cause, const QString& line)

@@ -57,6 +57,9 @@ public:
     // A start from the web ended a web stop kept in the state folder, or no
     // stop is kept: whether the service's start may track.
     bool stoppedFromWeb() const;
+    // Says in status panel 1 that the start found that stop, until a start
+    // from the web ends it.
+    void tellStopKept();
 
     // Why the server did not start, in status panel 1's words; empty once it has.
     const QString& failure() const { return failure_; }
@@ -83,10 +86,11 @@ private:
     QString failure_;
     QString fingerprint_;
     // The report causes: one for the commands, one for the refused keys, one
-    // for the server's failure to start.
+    // for the server's failure to start, one for a stop kept over a start.
     char commandsCause_ = 0;
     char keysCause_ = 0;
     char failureCause_ = 0;
+    char stopKeptCause_ = 0;
 };
 
 // The web stop's mark in the state folder.
