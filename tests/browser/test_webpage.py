@@ -9,9 +9,13 @@ and stop automatic run (the simulated tracker's log shows the drive line);
 draw the morning from the journal; give the day's file; and say when the
 program does not answer, whether it hangs or has gone. It must run under
 the server's Content-Security-Policy without a single violation, and the
-place's name must stay text. The screenshots of docs/ are taken on the way.
+place's name must stay text. Its screenshots at 360x640 and 1280x800 are
+taken on the way, into SCREENSHOT_FOLDER: the test run gives its build
+folder; docs/'s are made anew with
 
-    test_webpage.py ZENITRA_SERVICE DOCS_FOLDER
+    /usr/bin/python3 tests/browser/test_webpage.py build/service/zenitra-service docs
+
+    test_webpage.py ZENITRA_SERVICE SCREENSHOT_FOLDER
 
 Exits 77 (skipped) when Chromium, its driver or Selenium is missing.
 """
@@ -473,6 +477,7 @@ def main():
         print(__doc__)
         return 2
     executable, docs = sys.argv[1], sys.argv[2]
+    os.makedirs(docs, exist_ok=True)
     for program in (CHROMIUM, CHROMEDRIVER):
         if not os.access(program, os.X_OK):
             skip(program + " is not installed (scripts/install-deps)")
