@@ -64,6 +64,7 @@ try:
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.chrome.service import Service as ChromeService
     from selenium.webdriver.common.by import By
+    from selenium.webdriver.common import utils as selenium_utils
     from selenium.webdriver.common.keys import Keys
     from selenium.webdriver.support.ui import WebDriverWait
 except ImportError:
@@ -83,6 +84,18 @@ def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
+
+
+class LoopbackDriverService(ChromeService):
+    """ChromeDriver reached at 127.0.0.1, not "localhost": a minimal root
+    (debootstrap's minbase) has no /etc/hosts to resolve that name."""
+
+    @property
+    def service_url(self):
+        return "http://127.0.0.1:%d" % self.port
+
+    def is_connectable(self):
+        return selenium_utils.is_connectable(self.port, host="127.0.0.1")
 
 
 class TrackerService:
@@ -195,17 +208,32 @@ class Page:
     def __init__(self, url, folder):
         self.downloads = os.path.join(folder, "downloads")
         os.makedirs(self.downloads)
-        options = webdriver.ChromeOptions()
-        options.binary_location = CHROMIUM
-        for argument in ("--headless", "--no-sandbox", "--disable-gpu", "--lang=tr-TR",
-                         "--user-data-dir=" + os.path.join(folder, "chromium")):
-            options.add_argument(argument)
-        options.add_experimental_option("prefs", {
-            "download.default_directory": self.downloads,
-            "download.prompt_for_download": False,
-        })
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        self.driver = webdriver.Chrome(options=options, service=ChromeService(CHROMEDRIVER))
+        # Chromium is started here and ChromeDriver attached to it at
+        # 127.0.0.1: started by the driver, it is reached at "localhost",
+        # which a minimal root (debootstrap's minbase) cannot resolve, having
+        # no /etc/hosts.
+        debugging = free_port()
+        self.browser = subprocess.Popen(
+            [CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu", "--lang=tr-TR",
+             "--user-data-dir=" + os.path.join(folder, "chromium"),
+             "--remote-debugging-address=127.0.0.1", "--remote-debugging-port=%d" % debugging,
+             "--no-first-run", "--no-default-browser-check", "about:blank"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            deadline = time.monotonic() + 30
+            while not selenium_utils.is_connectable(debugging, host="127.0.0.1"):
+                check(self.browser.poll() is None, "Chromium ended at its start")
+                check(time.monotonic() < deadline, "Chromium did not open its debugging port")
+                time.sleep(0.1)
+            options = webdriver.ChromeOptions()
+            options.add_experimental_option("debuggerAddress", "127.0.0.1:%d" % debugging)
+            options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+            self.driver = webdriver.Chrome(options=options,
+                                           service=LoopbackDriverService(CHROMEDRIVER))
+        except BaseException:
+            self.browser.kill()
+            self.browser.wait()
+            raise
         self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
                                     {"behavior": "allow", "downloadPath": self.downloads})
         self.console = []
@@ -261,6 +289,12 @@ class Page:
 
     def quit(self):
         self.driver.quit()
+        self.browser.terminate()
+        try:
+            self.browser.wait(15)
+        except subprocess.TimeoutExpired:
+            self.browser.kill()
+            self.browser.wait()
 
 
 def degrees_shown(text):
