@@ -4,6 +4,7 @@
 // regular file of one key, replaced whole by a renewal, and compared in a
 // way that takes no shortcut.
 
+#include "support/ownerfiles.h"
 #include "web/apikey.h"
 
 #include <QDir>
@@ -57,29 +58,6 @@ struct ScriptedRandom
         };
     }
 };
-
-mode_t modeOf(const QString& path)
-{
-    struct stat info = {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return 0;
-    return info.st_mode & 07777;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes, mode_t mode)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-    file.close();
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
-}
-
-QByteArray contentsOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The names in `folder` besides web-key: a renewal's leftovers.
 QStringList strays(const QString& folder)

@@ -5,6 +5,7 @@
 // compute them; a key left without its certificate given one; and every
 // file that is not what it should be refused, never replaced nor mended.
 
+#include "support/ownerfiles.h"
 #include "web/tlscertificate.h"
 
 #include <QCryptographicHash>
@@ -50,29 +51,6 @@ QString keyPathIn(const QString& folder)
 QString certificatePathIn(const QString& folder)
 {
     return folder + u'/' + QLatin1StringView(kTlsCertificateFileName);
-}
-
-mode_t modeOf(const QString& path)
-{
-    struct stat info = {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return 0;
-    return info.st_mode & 07777;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes, mode_t mode)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-    file.close();
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
-}
-
-QByteArray contentsOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // What stands at `path`, as far as a refusal may not change it: its kind,
