@@ -77,8 +77,6 @@ public:
     // A command's body is in, whole: `request` is the one onHeaders() passed.
     WebStep onBody(const WebRequest& request, QByteArrayView body) const;
 
-    const WebPolicySettings& settings() const { return settings_; }
-
 private:
     const WebPolicySettings settings_;
     const WebSources sources_;
